@@ -7,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 
-#include <spdlog/sinks/daily_file_sink.h>
 
 #include "../../zrlsetup/utility/base/unique_handle.h"
 
@@ -46,8 +45,11 @@ void DeleteOldLogs(const std::string& folder, const std::string& baseName) {
 
 } // namespace zrl::log
 
+std::string CJVBaseLog::FileName() const { return sink_ ? sink_->filename() : std::string(); }
+
 void CJVBaseLog::InitLogger(const std::string& ansiPath) {
     logger_.reset();
+    sink_.reset();
     char buffer[MAX_PATH] = {};
     if (ansiPath.size() >= sizeof buffer) {
         ::OutputDebugStringA("InitLogger: log path too long, logging disabled");
@@ -76,4 +78,5 @@ void CJVBaseLog::InitLogger(const std::string& ansiPath) {
     logger->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%^%l%$] [%t] %v", spdlog::pattern_time_type::local);
     logger->flush_on(spdlog::level::info);
     logger_ = std::move(logger);
+    sink_ = std::move(sink);
 }

@@ -8,6 +8,7 @@
 
 #define FMT_HEADER_ONLY 1
 #include <spdlog/spdlog.h>
+#include <spdlog/sinks/daily_file_sink.h>
 
 class CJVBaseLog {
 public:
@@ -21,9 +22,13 @@ public:
     // Null until InitLogger has succeeded.
     spdlog::logger* Logger() const { return logger_.get(); }
 
+    // The file the logger writes now (ANSI path, the daily name); empty when logging is off.
+    std::string FileName() const;
+
 private:
     CJVBaseLog() = default;
     std::shared_ptr<spdlog::logger> logger_;
+    std::shared_ptr<spdlog::sinks::daily_file_sink_mt> sink_;
 };
 
 namespace zrl::log {

@@ -12,6 +12,18 @@ local registeredUnionId = 0
 local serviceProgram = "TarnwickSrv.exe"
 local silentUpdate = false
 
+-- How a run that cannot go on ends: the installer's exit codes, which
+-- deployment tools read as they read an MSI's.
+local EXIT_CANCELLED = 1602
+local EXIT_FATAL = 1603
+local EXIT_OTHER_VERSION = 1638
+
+-- Logs why, then ends the run with that code.
+local function end_install(code, why)
+  Lua_Logout(string.format("install ends with %d: %s", code, why))
+  os.exit(code)
+end
+
 is_upgrade = false
 global_ss_install = false
 global_ss_run = false
@@ -188,7 +200,9 @@ function CheckClient()
   if FindWnd(global_main_wnd_cls, nil) == 0 then return end
   local text = string.format("检测到 %s 正在运行\r\n选择[确定]强制关闭，[取消]取消安装", global_product_name)
   local answer = Lua_MsgBox(text, dialogCaption, bit32.bor(1, 48, 65536))
-  if answer ~= 1 then os.exit(0) end
+  if answer ~= 1 then
+    end_install(EXIT_CANCELLED, global_product_name .. " is running and the person cancelled the install")
+  end
 end
 
 function DeleteFileAndDirect(path, flag)
@@ -207,7 +221,7 @@ function ZRLSE_BeforeInit()
   Lua_Logout("script_version:" .. scriptVersion)
   if Lua_GetOSVersion() < 6 then
     Lua_MsgBox(global_product_name .. " 目前只支持WIN7和更新的Windows操作系统！")
-    os.exit(0)
+    end_install(EXIT_FATAL, "this Windows is older than Windows 7")
   end
   registeredUnionId = GetCurrentUnionID()
   if registeredUnionId == test_union_id then global_cover_unionId = true end
@@ -219,7 +233,7 @@ function ZRLSE_BeforeInit()
   if not global_install_path then global_install_path = Lua_RegQuery("HKCU", global_reg_sub_key, "AppPath") end
 
   if global_disable_cover == true and CheckUnionID() and global_install_path ~= nil then
-    os.exit(0)
+    end_install(EXIT_OTHER_VERSION, "another channel's install is present and covering it is disabled")
   end
   if global_disable_analyze_params_from_file_name == false then AnalyzeParam() end
   InitCommandLineArgv_new()
@@ -349,7 +363,7 @@ function ZRLSE_OnInstall()
 
   if not Lua_UnCompress7z("App.7z", dir, false, nil, onCreateFailed) then
     Lua_MsgBox("释放文件时出现错误，安装程序将终止！", dialogCaption)
-    os.exit(0)
+    end_install(EXIT_FATAL, "the payload could not be extracted into " .. dir)
   end
 
   Lua_ExtractResource("LUA", "GLOBAL_VAR.LUAC", dir .. "\\Uninst.dar0")
@@ -445,22 +459,39 @@ function RunApp()
   end
 end
 
+-- The install report through the statistics DLL. Statistics never fail an
+-- install: a DLL that is missing or lacks an export is logged and the report skipped.
+local stat_exports = {
+  {"stat_unionid"}, {"stat_appid"}, {"stat_level"}, {"stat_version_ex"}, {"stat_install_addr"},
+  {"stat_init", "bool"}, {"stat_install", "int"}, {"stat_http_post", "int"}, {"stat_close"},
+}
+
 function InstallReport(versionTable, unionId, appId)
   Lua_Logout("start install report info")
   local path = global_install_path .. "\\pqstat.dll"
   local stat = GLibTab[path]
-  assert(stat ~= nil, "LoadLibrary " .. path .. " failed")
-  local function export(name, returnType)
-    local fn, code = stat:Get(name, returnType)
-    assert(fn ~= nil, 'GetProcAddress "' .. name .. '" failed, errcode : ' .. tostring(code))
-    return fn
+  if stat == nil then
+    Lua_Logout("LoadLibrary " .. path .. " failed, install report skipped")
+    return false
   end
+  local fns = {}
+  for _, e in ipairs(stat_exports) do
+    local fn, code = stat:Get(e[1], e[2])
+    if fn == nil then
+      Lua_Logout('GetProcAddress "' .. e[1] .. '" failed, errcode : ' .. tostring(code) .. ", install report skipped")
+      stat:UnLoad()
+      GLibTab[path] = nil
+      return false
+    end
+    fns[e[1]] = fn
+  end
+  local function export(name) return fns[name] end
   export("stat_unionid")(unionId)
   export("stat_appid")(appId)
   export("stat_level")(2)
   export("stat_version_ex")(versionTable[1], versionTable[2], versionTable[3], versionTable[4])
   export("stat_install_addr")(global_udp_install_uninstall_url, tonumber(global_udp_un_install_port))
-  if not export("stat_init", "bool")() then
+  if not export("stat_init")() then
     Lua_Logout("stat_init failed!")
     return false
   end
@@ -470,8 +501,8 @@ function InstallReport(versionTable, unionId, appId)
     kind = 3
     Lua_Logout("cover install!!!")
   end
-  export("stat_install", "int")(kind)
-  local posted = export("stat_http_post", "int")(global_install_PostURL, nil, 0, true)
+  export("stat_install")(kind)
+  local posted = export("stat_http_post")(global_install_PostURL, nil, 0, true)
   Lua_Logout(global_install_PostURL)
   export("stat_close")(50)
   stat:UnLoad()

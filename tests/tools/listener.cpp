@@ -1,7 +1,8 @@
 // Test listener: a top-level window that records UM_INSTALLER_DONE (3014).
-//   listener.exe <out file> <phase file> <timeout ms>
-// Writes "hwnd=<decimal>" at once; on 3014 appends "3014 phases=<phase file text>"
-// (what the recipe had recorded at that moment) and ends.
+//   listener.exe <out file> <phase file> <timeout ms> [hang ms]
+// Writes "hwnd=<decimal>" at once; on 3014 appends "3014 wparam=.. lparam=..
+// phases=<phase file text>" (what the recipe had recorded at that moment) and
+// ends. With a hang time it takes no message for that long first (a hung listener).
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +70,10 @@ int wmain(int argc, wchar_t** argv) {
     if (!window) return 3;
     Append("hwnd=" + std::to_string(reinterpret_cast<ULONG_PTR>(window)));
     SetTimer(window, 1, timeout, nullptr);   // WM_TIMER: nothing came in time
+    if (argc > 4) {
+        Sleep(static_cast<DWORD>(_wtoi(argv[4])));
+        Append("awake");
+    }
 
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);

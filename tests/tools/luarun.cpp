@@ -2,14 +2,17 @@
 // function registered as in the installer.
 //   luarun.exe <script file> [arguments...]
 // The arguments are the global table ARGS (UTF-8). Exit code 0 when the chunk
-// ran, 1 when it could not be read or loaded; a runtime error is logged to the
-// trace (no box) and ends the process with the engine's error exit code.
+// ran, 1 when it could not be read or loaded; a runtime error is written to the
+// trace (no box) and gives 1603, an os.exit its code, Abort at a question 1602.
+// Lua_MsgBox and the delete question show real boxes.
 #include <windows.h>
 #include <cstdio>
 #include <string>
 
 #include "zrlsetup/utility/base/textconv.h"
 #include "zrlsetup/utility/zrlscriptengine/zrlscriptengine.h"
+#include "zrlsetup/zrlinstaller/interactivehost.h"
+#include "jvpublic/jvbase/trace.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) return 2;
@@ -23,7 +26,8 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     ZRLScriptEngine& engine = ZRLScriptEngine::Instance();
-    engine.SetErrorMode(ScriptErrorMode::LogOnly);
+    InteractiveScriptHost host;
+    const ScopedScriptHost hostScope(host);
     {
         auto lock = engine.Lock();
         lua_State* L = engine.State();
@@ -35,5 +39,14 @@ int wmain(int argc, wchar_t** argv) {
         }
         lua_setglobal(L, "ARGS");
     }
-    return engine.RunChunk(code.data(), code.size(), "=script") ? 0 : 1;
+    if (engine.RunChunk(code.data(), code.size(), "=script")) return 0;
+    const ScriptStop stop = engine.Stop();
+    switch (stop.kind) {
+    case ScriptStop::Kind::None: return 1;
+    case ScriptStop::Kind::Exit: return stop.exitCode;
+    case ScriptStop::Kind::Cancel: return 1602;
+    case ScriptStop::Kind::Error: break;
+    }
+    TRACE(L"script error: %s\r\n", stop.report.c_str());
+    return 1603;
 }

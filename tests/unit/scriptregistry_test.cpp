@@ -164,7 +164,9 @@ TEST_F(Registry, DeleteRemovesKeyTreesOrSingleValues) {
         value = Lua_RegDel('HKCU', B .. '\\keep', 'one')
         missing_value = Lua_RegDel('HKCU', B .. '\\keep', 'one')
         missing_key = Lua_RegDel('HKCU', B .. '\\a')
+        value_of_missing_key = Lua_RegDel('HKCU', B .. '\\a', 'top')
         bad_root = Lua_RegDel('hkcu', B .. '\\keep')
+        bad_root_value = Lua_RegDel('hkcu', B .. '\\keep', 'two')
         no_subkey = Lua_RegDel('HKCU', '')
     )"), "");
     EXPECT_EQ(Eval("tree"), "true");
@@ -172,9 +174,12 @@ TEST_F(Registry, DeleteRemovesKeyTreesOrSingleValues) {
     EXPECT_EQ(Eval("value"), "true");
     EXPECT_EQ(Eval("Lua_RegQuery('HKCU', B .. '\\\\keep', 'one')"), "nil");
     EXPECT_EQ(Eval("Lua_RegQuery('HKCU', B .. '\\\\keep', 'two')"), "\"2\"");
-    EXPECT_EQ(Eval("missing_value"), "false");
-    EXPECT_EQ(Eval("missing_key"), "false");
+    // What is not there is gone, as asked; a root that cannot be opened is a failure.
+    EXPECT_EQ(Eval("missing_value"), "true");
+    EXPECT_EQ(Eval("missing_key"), "true");
+    EXPECT_EQ(Eval("value_of_missing_key"), "true");
     EXPECT_EQ(Eval("bad_root"), "false");
+    EXPECT_EQ(Eval("bad_root_value"), "false");
     EXPECT_EQ(Eval("no_subkey"), "false");
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"Software\\ZrlScriptTest\\keep"));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"Software\\Wine"));   // HKCU itself untouched

@@ -4,9 +4,11 @@
 
 namespace zrl::exitcode {
 
-constexpr int kSuccess = 0;            // the run completed
-constexpr int kUserCancelled = 1602;   // the user cancelled the install
-constexpr int kFatalError = 1603;      // a script failed to load or raised an error, a resource is missing or corrupt
-constexpr int kAnotherInstance = 1618; // another installer of the same product is running
+constexpr int kSuccess = 0;             // the run completed
+constexpr int kUserCancelled = 1602;    // the user cancelled the install
+constexpr int kFatalError = 1603;       // a script failed to load or raised an error, a resource is missing or corrupt
+constexpr int kAnotherInstance = 1618;  // another installer of the same product is running
+constexpr int kOtherVersion = 1638;     // another version (another channel) of the product is installed
+constexpr int kRestartRequired = 3010;  // completed; files are replaced or removed at the next restart
 
 } // namespace zrl::exitcode

@@ -17,17 +17,19 @@ CInstallMgr& CInstallMgr::Instance() {
 
 CInstallMgr::~CInstallMgr() = default;
 
-void CInstallMgr::RunPhase(const char* scriptFunction, bool stopToolsFirst) {
+bool CInstallMgr::RunPhase(const char* scriptFunction, bool stopToolsFirst) {
     std::lock_guard<std::recursive_mutex> lock(phaseLock_);
+    ZRLScriptEngine& engine = ZRLScriptEngine::Instance();
+    if (engine.Stopped()) return false;
     if (stopToolsFirst) KillAllToolProcess();
-    ZRLScriptEngine::Instance().CallScriptEvent(scriptFunction);
+    return engine.CallScriptEvent(scriptFunction);
 }
 
-void CInstallMgr::BeforeInit() { RunPhase("ZRLSE_BeforeInit", false); }
-void CInstallMgr::BeforeInstall() { RunPhase("ZRLSE_BeforeInstall", false); }
-void CInstallMgr::OnInstall() { RunPhase("ZRLSE_OnInstall", true); }
-void CInstallMgr::BeforeComplete() { RunPhase("ZRLSE_BeforeComplete", false); }
-void CInstallMgr::AfterComplete() { RunPhase("ZRLSE_AfterComplete", false); }
+bool CInstallMgr::BeforeInit() { return RunPhase("ZRLSE_BeforeInit", false); }
+bool CInstallMgr::BeforeInstall() { return RunPhase("ZRLSE_BeforeInstall", false); }
+bool CInstallMgr::OnInstall() { return RunPhase("ZRLSE_OnInstall", true); }
+bool CInstallMgr::BeforeComplete() { return RunPhase("ZRLSE_BeforeComplete", false); }
+bool CInstallMgr::AfterComplete() { return RunPhase("ZRLSE_AfterComplete", false); }
 
 void KillAllToolProcess() {
     const std::wstring toolsFolder =
@@ -59,8 +61,8 @@ void KillAllToolProcess() {
 
 unsigned __stdcall InstallWorker(void* window) {
     CInstallMgr& manager = CInstallMgr::Instance();
-    manager.OnInstall();
-    manager.BeforeComplete();
-    ::PostMessageW(static_cast<HWND>(window), UM_INSTALL_FINISHED, 0, 0);
+    const bool ranThrough = manager.OnInstall() && manager.BeforeComplete();
+    // The window ends the run on its thread; this thread never ends the process.
+    ::PostMessageW(static_cast<HWND>(window), UM_INSTALL_FINISHED, ranThrough ? 0 : 1, 0);
     return 0;
 }

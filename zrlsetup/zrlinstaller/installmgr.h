@@ -6,9 +6,10 @@
 #include <windows.h>
 #include <mutex>
 
-// Worker to installer window, posted when the install phases are done (wParam: result, always 0).
+// Worker to installer window, posted when the install phases are done.
+// wParam 0: both phases ran through; 1: the run stopped (ZRLScriptEngine::Stop says why).
 constexpr UINT UM_INSTALL_FINISHED = 11032;
-// Installer to the listen window, sent when an install ends.
+// Installer to the listen window, sent once when the run ends (wParam: the exit code).
 constexpr UINT UM_INSTALLER_DONE = 3014;
 
 class CInstallMgr {
@@ -16,15 +17,17 @@ public:
     static CInstallMgr& Instance();
     virtual ~CInstallMgr();
 
-    void BeforeInit();
-    void BeforeInstall();
-    void OnInstall();
-    void BeforeComplete();
-    void AfterComplete();
+    // Each runs its phase; false when the run has stopped (a script error, an
+    // os.exit or Abort in this phase or before), so no later phase may run.
+    bool BeforeInit();
+    bool BeforeInstall();
+    bool OnInstall();
+    bool BeforeComplete();
+    bool AfterComplete();
 
 private:
     CInstallMgr() = default;
-    void RunPhase(const char* scriptFunction, bool stopToolsFirst);
+    bool RunPhase(const char* scriptFunction, bool stopToolsFirst);
 
     std::recursive_mutex phaseLock_;
 };

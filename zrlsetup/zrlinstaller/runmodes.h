@@ -1,19 +1,17 @@
-// The two ways an install runs once start-up has loaded the recipe.
+// The two ways an install runs once start-up has loaded the recipe and run its
+// first phase. Each returns how the run ended; start-up alone turns that into
+// the exit code and the listen window's message.
 #pragma once
 
 #include <windows.h>
 
-// The listen window from /InstallListenWnd; 0 when there is none.
-extern HWND g_hListenWnd;
+#include "listenwindow.h"
+#include "runoptions.h"
+#include "runoutcome.h"
 
-// Sends UM_INSTALLER_DONE to the listen window, if there is one.
-void NotifyListenWindow();
+// Runs the four remaining phases on this thread.
+RunOutcome RunSilentMode();
 
-// Runs the four remaining phases on this thread and notifies the listen window.
-int RunSilentMode();
-
-// Hands the skin to the UI toolkit and runs the installer window.
-int RunWindowedMode(HINSTANCE instance, int appId);
-
-// Schedules the log path for deletion at the next restart.
-void ScheduleLogDeletion();
+// Hands the skin to the UI toolkit and runs the installer window; the window
+// tells the listen window when the install completes.
+RunOutcome RunWindowedMode(HINSTANCE instance, const RunOptions& options, ListenWindow& listener);

@@ -92,9 +92,10 @@ public:
 
 } // namespace
 
-int RunWindowedMode(HINSTANCE instance, int appId) {
+RunOutcome RunWindowedMode(HINSTANCE instance, const RunOptions& options, ListenWindow&) {
+    const int appId = options.appId;
     SkinPackage skin;
-    if (!LoadSkinPackage(instance, skin)) return zrl::exitcode::kFatalError;
+    if (!LoadSkinPackage(instance, skin)) return {zrl::exitcode::kFatalError, L"the skin package is missing"};
     BecomePerMonitorDpiAware();
     zrl::GdiplusSession gdiplus;   // the skin's text and images are drawn with GDI+
     const DWORD unionId = ReadUnionId();
@@ -104,6 +105,6 @@ int RunWindowedMode(HINSTANCE instance, int appId) {
 
     // The skinned installer window is not part of this build yet: end without installing.
     TRACE(L"windowed mode: the installer window is not available in this build\r\n");
-    return zrl::exitcode::kFatalError;
+    return {zrl::exitcode::kFatalError, L"the installer window is not available in this build"};
 }
 

@@ -1,17 +1,24 @@
 // Process entry of the installer: prepares the log, reads the command line,
 // loads the configuration script and the recipe, applies the single-instance
 // rule, runs the first phase and then the silent or windowed mode.
+//
+// This is the one way out: every stage reports how the run ended, and only
+// here does that become the exit code, the last log line and the listen
+// window's message. Nothing below ends the process, so every destructor runs.
 #include <windows.h>
 #include <objbase.h>
 #include <shlwapi.h>
-#include <cwchar>
 #include <string>
 
 #include "appinstance.h"
 #include "commandlineparser.h"
 #include "exitcodes.h"
 #include "installmgr.h"
+#include "interactivehost.h"
+#include "listenwindow.h"
 #include "runmodes.h"
+#include "runoptions.h"
+#include "runoutcome.h"
 #include "../utility/base/dllsearch.h"
 #include "../utility/base/textconv.h"
 #include "../utility/base/unique_handle.h"
@@ -21,13 +28,18 @@
 
 namespace {
 
-constexpr wchar_t kDefaultInstanceName[] = L"Global\\{A043B702-166A-4FB8-9733-E2BC4713F36F}";
-
+// The base name the daily log is derived from (Install_YYYY-MM-DD.log).
 std::wstring LogPath() {
     wchar_t folder[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, folder);
     ::PathAddBackslashW(folder);
     return std::wstring(folder) + L"Install.log";
+}
+
+// The daily file the logger really writes goes at the next restart.
+void ScheduleLogDeletion() {
+    const std::string file = CJVBaseLog::Instance().FileName();
+    if (!file.empty()) ::MoveFileExA(file.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 // COM on the main thread, as a single-threaded apartment, for the run's length.
@@ -41,18 +53,32 @@ private:
     bool initialised_;
 };
 
-bool SilentRequested(const CCommandLineParser& arguments) {
-    std::wstring value;
-    return arguments.GetValue(L"InstallSlience", value) && value == L"true";
+// A chunk that returned false: it did not load, or its body stopped the run.
+RunOutcome ChunkFailed(const wchar_t* chunk, const RunOptions& options) {
+    TRACE(L"DoResLua failed, %s", chunk);
+    ZRLScriptEngine& engine = ZRLScriptEngine::Instance();
+    if (engine.Stopped()) return EndStoppedRun(engine.Stop(), IsSilentRun(options));
+    return {zrl::exitcode::kFatalError, std::wstring(chunk) + L" did not load"};
 }
 
-bool ChooseSilentMode(const CCommandLineParser& arguments) {
+RunOutcome RunInstall(HINSTANCE instance, RunOptions& options, ListenWindow& listener) {
     ZRLScriptEngine& engine = ZRLScriptEngine::Instance();
-    bool silent = SilentRequested(arguments);
-    if (engine.GetGlobalBoolean("global_enable_ss_install") && !silent) {
-        silent = engine.GetGlobalBoolean("global_ss_install");
+    if (!engine.RunResourceScript(L"LUA", L"GLOBAL_VAR.LUAC")) return ChunkFailed(L"GLOBAL_VAR.LUAC", options);
+    if (!engine.RunResourceScript(L"LUA", L"INSTSCRIPT.LUAC")) return ChunkFailed(L"INSTSCRIPT.LUAC", options);
+
+    ReadInstanceOptions(options);
+    const zrl::UniqueHandle otherInstance(CreateAppInstance(options.instanceName, options.appId));
+    if (otherInstance && !options.silenceKeyGiven) {
+        TRACE(L"CreateAppInstance return true");
+        return {zrl::exitcode::kAnotherInstance, L"another copy of this installer is running"};
     }
-    return silent;
+
+    ComApartment com;
+    if (!CInstallMgr::Instance().BeforeInit()) return EndStoppedRun(engine.Stop(), IsSilentRun(options));
+
+    options.silent = IsSilentRun(options);
+    options.modeDecided = true;
+    return options.silent ? RunSilentMode() : RunWindowedMode(instance, options, listener);
 }
 
 int RunInstaller(HINSTANCE instance) {
@@ -61,59 +87,22 @@ int RunInstaller(HINSTANCE instance) {
     CJVBaseLog::Instance().InitLogger(zrl::WideToAnsi(logPath));
 
     const CCommandLineParser arguments(::GetCommandLineW());
-    std::wstring listenWindow;
-    if (arguments.GetValue(L"InstallListenWnd", listenWindow)) {
-        g_hListenWnd = reinterpret_cast<HWND>(
-            static_cast<ULONG_PTR>(std::wcstoul(listenWindow.c_str(), nullptr, 10)));
-    }
+    RunOptions options = ReadRunOptions(arguments);
+    // Questions from the scripts are boxes only while nobody asked for silence.
+    InteractiveScriptHost host([&options] { return IsSilentRun(options); });
+    const ScopedScriptHost hostScope(host);
+    ListenWindow listener(options.listenWindow);
 
-    ZRLScriptEngine& engine = ZRLScriptEngine::Instance();
-    // A caller that asked for silence gets errors in the log, never a box to wait on.
-    if (SilentRequested(arguments)) engine.SetErrorMode(ScriptErrorMode::LogOnly);
-
-    if (!engine.RunResourceScript(L"LUA", L"GLOBAL_VAR.LUAC")) {
-        TRACE(L"DoResLua failed, GLOBAL_VAR.LUAC");
-        return zrl::exitcode::kFatalError;
+    const RunOutcome outcome = RunInstall(instance, options, listener);
+    LogRunEnd(outcome);
+    listener.NotifyRunEnded(outcome.exitCode);
+    if (outcome.exitCode == zrl::exitcode::kSuccess || outcome.exitCode == zrl::exitcode::kRestartRequired) {
+        ScheduleLogDeletion();
     }
-    if (!engine.RunResourceScript(L"LUA", L"INSTSCRIPT.LUAC")) {
-        TRACE(L"DoResLua failed, INSTSCRIPT.LUAC");
-        return zrl::exitcode::kFatalError;
-    }
-
-    std::wstring instanceName = engine.GetGlobalString("global_install_mutex_guid");
-    int appId = engine.GetGlobalInteger("global_app_id");
-    if (instanceName.empty()) {
-        instanceName = kDefaultInstanceName;
-    } else {
-        appId = 0;
-    }
-    zrl::UniqueHandle otherInstance(CreateAppInstance(instanceName, appId));
-    std::wstring ignored;
-    if (otherInstance && !arguments.GetValue(L"InstallSlience", ignored)) {
-        TRACE(L"CreateAppInstance return true");
-        return zrl::exitcode::kAnotherInstance;
-    }
-
-    ComApartment com;
-    CInstallMgr::Instance().BeforeInit();
-
-    const bool silent = ChooseSilentMode(arguments);
-    int exitCode;
-    if (silent) {
-        engine.SetErrorMode(ScriptErrorMode::LogOnly);
-        exitCode = RunSilentMode();
-    } else {
-        exitCode = RunWindowedMode(instance, appId);
-    }
-    if (exitCode == zrl::exitcode::kSuccess) ScheduleLogDeletion();
-    return exitCode;
+    return outcome.exitCode;
 }
 
 } // namespace
-
-void ScheduleLogDeletion() {
-    ::MoveFileExW(LogPath().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-}
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Before anything can load a DLL: never from the installer's own folder.

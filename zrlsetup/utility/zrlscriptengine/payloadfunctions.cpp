@@ -62,7 +62,7 @@ int Extract(const zrl::payload::ByteSource& source, const std::wstring& destDir,
             ScriptCallback& onFileExtracted, ScriptCallback& onCreateFailed) {
     zrl::payload::ExtractCallbacks callbacks;
     if (onFileExtracted.Present())
-        callbacks.onFileExtracted = [&](const std::wstring& path) { onFileExtracted.Invoke(path); };
+        callbacks.onFileExtracted = [&](const std::wstring& path) { return onFileExtracted.Invoke(path); };
     if (onCreateFailed.Present())
         callbacks.onCreateFailed = [&](const std::wstring& path, DWORD code) { return onCreateFailed.Invoke(path, code); };
     return zrl::payload::ExtractArchiveToDirectory(source, destDir, callbacks);

@@ -1,5 +1,5 @@
 // ScriptErrorHandler: turns a script runtime error into a report with the Lua
-// call stack, shows or logs it, and ends the process with the fatal exit code.
+// call stack. What the report is shown or logged as is the program's choice.
 #include "zrlscriptengine.h"
 
 #include <algorithm>
@@ -8,13 +8,8 @@
 #include <string>
 
 #include "../base/textconv.h"
-#include "../../../jvpublic/jvbase/jvbaselog.h"
-#include "../../../jvpublic/jvbase/trace.h"
 
 namespace {
-
-constexpr wchar_t kFeedbackSentence[] = L"请向我们反馈以上错误信息，以便我们改善产品质量！";
-constexpr wchar_t kBoxCaption[] = L":-( 杯具，脚本执行时发生错误";
 
 void AppendFormat(std::string& out, const char* format, ...) {
     char buffer[1024];
@@ -53,19 +48,6 @@ std::string BuildReport(lua_State* L) {
     return report;
 }
 
-// Silent runs must not wait on a box: every line goes to the trace and the log.
-void LogReport(const std::wstring& text) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos) end = text.size();
-        const std::wstring line = text.substr(start, end - start);
-        TRACE(L"script error: %s\r\n", line.c_str());
-        LOG_INFO("script error: {}", zrl::WideToUtf8(line));
-        start = end + 1;
-    }
-}
-
 } // namespace
 
 std::wstring FormatScriptError(lua_State* L) {
@@ -75,13 +57,8 @@ std::wstring FormatScriptError(lua_State* L) {
 }
 
 int ScriptErrorHandler(lua_State* L) {
-    std::wstring text = FormatScriptError(L);
-
-    if (ZRLScriptEngine::Instance().ErrorMode() == ScriptErrorMode::LogOnly) {
-        LogReport(text);
-    } else {
-        text += kFeedbackSentence;
-        ::MessageBoxW(nullptr, text.c_str(), kBoxCaption, MB_ICONERROR);
-    }
-    ::ExitProcess(ZRLScriptEngine::kScriptErrorExitCode);
+    if (zrl::script::IsScriptStopMarker(L, -1)) return 1;
+    const std::string report = zrl::WideToUtf8(FormatScriptError(L));
+    lua_pushlstring(L, report.data(), report.size());
+    return 1;
 }

@@ -10,7 +10,7 @@
 
 #include "scriptargs.h"
 #include "scriptfilehelpers.h"
-#include "../../zrlinstaller/exitcodes.h"
+#include "zrlscriptengine.h"
 #include "../../../jvpublic/jvbase/trace.h"
 
 namespace zrl::script {
@@ -61,26 +61,28 @@ int CopyOrMove(lua_State* L, const wchar_t* function, UINT operation, FILEOP_FLA
     return 1;
 }
 
-// The shell's deletion of a file or tree, with the user asked what to do when it fails.
-// Returns the script result; Abort ends the process.
+// The shell's deletion of a file or tree; when it fails, the engine's host
+// decides: Abort stops the run, Retry starts again, Ignore goes on.
+// Returns the script result.
 bool DeleteAsking(const std::wstring& argument) {
-    for (;;) {
+    for (int attempt = 1;; ++attempt) {
         std::wstring path;
         if (!ExpandPath(L"Lua_DeleteFile", argument, path)) return false;
         if (!::PathFileExistsW(path.c_str())) return true;
         const int result = ShellFileOperation(FO_DELETE, path, nullptr, kDeleteFlags);
         if (result == 0) return true;
 
-        wchar_t text[1024];
-        _snwprintf(text, ARRAYSIZE(text) - 1,
-                   L"无法删除\"%s\"，可能是被占用，请关闭占用程序后点击重试或者点击忽略在卸载完成之后手动删除！",
-                   path.c_str());
-        text[ARRAYSIZE(text) - 1] = L'\0';
-        const int answer = ::MessageBoxW(nullptr, text, L"提示", MB_ICONQUESTION | MB_ABORTRETRYIGNORE);
-        if (answer == IDABORT) ::ExitProcess(zrl::exitcode::kUserCancelled);
+        const int answer = ZRLScriptEngine::Instance().Host().AskDeleteFailed(path, attempt);
         if (answer == IDRETRY) continue;
         TRACE(L"Delete %s failed!\r\n", path.c_str());
         TRACE(L"SHFileOperation error code : %#x\r\n", result);
+        if (answer == IDABORT) {
+            ScriptStop stop;
+            stop.kind = ScriptStop::Kind::Cancel;
+            stop.report = L"Abort chosen: " + path + L" could not be deleted";
+            ZRLScriptEngine::Instance().StopRun(std::move(stop));
+            return false;
+        }
         return answer == IDIGNORE;
     }
 }
@@ -165,6 +167,8 @@ int Lua_DeleteFileAfterReboot(lua_State* L) {
     bool ok = ExpandPath(L"Lua_DeleteFileAfterReboot", ArgText(L, 1), path);
     if (ok && ::PathFileExistsW(path.c_str())) {
         ok = ::MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+        // Still there when the run ends: the install completes only at the restart.
+        if (ok) ZRLScriptEngine::Instance().NoteRestartOperation(path);
     }
     lua_pushboolean(L, ok ? 1 : 0);
     return 1;

@@ -39,6 +39,9 @@ bool IsLinkedDirectory(const std::wstring& path) {
     return search && IsLinkedDirectory(entry);
 }
 
+// A callback that failed stopped the run: the walk ends there.
+bool RunStopped() { return ZRLScriptEngine::Instance().Stopped(); }
+
 std::wstring JoinPath(const std::wstring& directory, const std::wstring& name) {
     if (directory.empty()) return name;
     const wchar_t last = directory.back();
@@ -82,12 +85,16 @@ void DeleteTree(const wchar_t* routine, const std::wstring& path, ScriptCallback
                 RemoveLink(full);
             } else {
                 DeleteTree(routine, full, callback);
+                if (RunStopped()) return;
             }
             continue;
         }
         if (full.size() >= zrl::script::kPathUnits) {
             TRACE(L"%s: %s is too long, refused\r\n", routine, full.c_str());
-            if (callback && callback->Present()) callback->Invoke(full, ERROR_FILENAME_EXCED_RANGE);
+            if (callback && callback->Present()) {
+                callback->Invoke(full, ERROR_FILENAME_EXCED_RANGE);
+                if (RunStopped()) return;
+            }
             continue;
         }
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
@@ -96,6 +103,7 @@ void DeleteTree(const wchar_t* routine, const std::wstring& path, ScriptCallback
         if (!::DeleteFileW(full.c_str()) && callback && callback->Present()) {
             const DWORD error = ::GetLastError();
             callback->Invoke(full, error);
+            if (RunStopped()) return;
         }
     } while (::FindNextFileW(search.Get(), &entry));
     search.Reset();

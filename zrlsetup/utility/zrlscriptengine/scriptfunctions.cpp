@@ -19,6 +19,7 @@
 #include "scriptshortcuts.h"
 #include "scriptstrings.h"
 #include "scriptsystem.h"
+#include "scriptstop.h"
 
 namespace zrl::script {
 namespace {
@@ -98,9 +99,11 @@ void RegisterModules(lua_State* L) {
 }
 
 void RegisterFunctions(lua_State* L) {
+    // Each is wrapped so that a run stopped inside it (a callback that failed,
+    // Abort at a question) unwinds the script instead of returning to it.
     for (const FunctionEntry& entry : kFunctions) {
         if (!entry.name) continue;
-        lua_pushcfunction(L, entry.function);
+        PushStoppingFunction(L, entry.function);
         lua_setglobal(L, entry.name);
     }
 }

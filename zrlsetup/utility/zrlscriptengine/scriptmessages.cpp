@@ -1,11 +1,14 @@
-// Lua_MsgBox shows a message box and returns the button pressed; Lua_Logout
-// writes a text to the debug trace and, when it is set up, the install log.
+// Lua_MsgBox asks the engine's host to show a message box and returns the
+// button pressed (an unattended run logs the text and takes the default
+// button); Lua_Logout writes a text to the debug trace and, when it is set up,
+// the install log.
 #include "scriptmessages.h"
 
 #include <windows.h>
 #include <string>
 
 #include "scriptargs.h"
+#include "zrlscriptengine.h"
 #include "../base/textconv.h"
 #include "../../../jvpublic/jvbase/jvbaselog.h"
 #include "../../../jvpublic/jvbase/trace.h"
@@ -23,7 +26,7 @@ int Lua_MsgBox(lua_State* L) {
         if (count >= 2) caption = ArgText(L, 2);
         if (count == 3) type = static_cast<UINT>(lua_tounsignedx(L, 3, nullptr));
     }
-    const int button = ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), type);
+    const int button = ZRLScriptEngine::Instance().Host().ShowMessage(text, caption, type);
     lua_pushnumber(L, button);
     return 1;
 }

@@ -4,7 +4,8 @@
 //
 // Lua_RegAdd and Lua_RegDel report the outcome: false when the key could not
 // be opened or the write or delete failed; Lua_RegAdd keeps true when it left
-// an existing value alone because overwriting was not asked for.
+// an existing value alone because overwriting was not asked for, Lua_RegDel
+// when the key or value was not there (it is gone, as asked).
 #include "scriptregistry.h"
 
 #include <windows.h>
@@ -199,18 +200,20 @@ int Lua_RegDel(lua_State* L) {
         if (deleted != ERROR_SUCCESS) {
             TRACE(L"DeleteSubKey %s failed, errcode: %ld", subkey.c_str(), static_cast<long>(deleted));
         }
-        lua_pushboolean(L, deleted == ERROR_SUCCESS);
+        lua_pushboolean(L, deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND);
         return 1;
     }
-    zrl::UniqueRegKey key;
-    if (OpenKey(root, subkey, key) != ERROR_SUCCESS) {
+    if (!root) {
+        TRACE(L"OpenKey %s failed, errcode: %ld\r\n", rootName.c_str(), static_cast<long>(ERROR_INVALID_HANDLE));
         lua_pushboolean(L, 0);
         return 1;
     }
     const std::wstring name = ArgText(L, 3);
-    const LSTATUS deleted = ::RegDeleteValueW(key.Get(), name.c_str());
+    zrl::UniqueRegKey key;
+    LSTATUS deleted = OpenKey(root, subkey, key);
+    if (deleted == ERROR_SUCCESS) deleted = ::RegDeleteValueW(key.Get(), name.c_str());
     TRACE(L"Delete Value %s, %s, %s", rootName.c_str(), subkey.c_str(), name.c_str());
-    lua_pushboolean(L, deleted == ERROR_SUCCESS);
+    lua_pushboolean(L, deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND);
     return 1;
 }
 

@@ -17,6 +17,7 @@ ZRLScriptEngine::ZRLScriptEngine() {
     state_ = luaL_newstate();
     if (!state_) throw std::runtime_error("luaL_newstate failed (E_FAIL)");
     luaL_openlibs(state_);
+    zrl::script::InstallScriptExit(state_);
     zrl::script::RegisterModules(state_);
     zrl::script::RegisterFunctions(state_);
 }
@@ -53,6 +54,7 @@ bool ZRLScriptEngine::RunResourceScript(const wchar_t* type, const wchar_t* name
 
 bool ZRLScriptEngine::RunChunk(const char* data, size_t size, const char* chunkName) {
     auto lock = Lock();
+    if (Stopped()) return false;
     lua_State* L = state_;
     if (luaL_loadbufferx(L, data, size, chunkName, nullptr) != LUA_OK) {
         const char* message = lua_tostring(L, -1);
@@ -61,7 +63,7 @@ bool ZRLScriptEngine::RunChunk(const char* data, size_t size, const char* chunkN
         lua_pop(L, 1);
         return false;
     }
-    return ProtectedCall(0, 0) == LUA_OK;
+    return ProtectedCall(0, 0) == LUA_OK && !Stopped();
 }
 
 int ZRLScriptEngine::ProtectedCall(int nargs, int nresults) {
@@ -73,12 +75,57 @@ int ZRLScriptEngine::ProtectedCall(int nargs, int nresults) {
     const int status = lua_pcall(L, nargs, nresults, base);
     lua_remove(L, base);
     if (status != LUA_OK) {
-        // Only errors that bypass the handler get here (out of memory): drop the message.
-        const char* message = lua_tostring(L, -1);
-        TRACE(L"%s\r\n", zrl::Utf8ToWide(message ? message : "").c_str());
+        // The handler's report, the stop marker, or (out of memory, which bypasses
+        // the handler) Lua's bare message.
+        if (!zrl::script::IsScriptStopMarker(L, -1)) {
+            const char* message = lua_tostring(L, -1);
+            ScriptStop stop;
+            stop.kind = ScriptStop::Kind::Error;
+            stop.report = zrl::Utf8ToWide(message ? message : "(null)");
+            StopRun(std::move(stop));
+        }
         lua_pop(L, 1);
     }
     return status;
+}
+
+void ZRLScriptEngine::StopRun(ScriptStop stop) {
+    auto lock = Lock();
+    if (stop_.kind != ScriptStop::Kind::None || stop.kind == ScriptStop::Kind::None) return;
+    stop_ = std::move(stop);
+}
+
+bool ZRLScriptEngine::Stopped() const {
+    auto lock = Lock();
+    return stop_.kind != ScriptStop::Kind::None;
+}
+
+ScriptStop ZRLScriptEngine::Stop() const {
+    auto lock = Lock();
+    return stop_;
+}
+
+void ZRLScriptEngine::SetHost(IScriptHost* host) {
+    auto lock = Lock();
+    host_ = host ? host : &unattended_;
+}
+
+IScriptHost& ZRLScriptEngine::Host() const {
+    auto lock = Lock();
+    return *host_;
+}
+
+void ZRLScriptEngine::NoteRestartOperation(const std::wstring& path) {
+    auto lock = Lock();
+    restartOperations_.push_back(path);
+}
+
+bool ZRLScriptEngine::RestartPending() const {
+    auto lock = Lock();
+    for (const std::wstring& path : restartOperations_) {
+        if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    }
+    return false;
 }
 
 std::wstring ZRLScriptEngine::GetGlobalString(const char* name) {
@@ -126,12 +173,14 @@ void ZRLScriptEngine::SetGlobalString(const char* name, const std::wstring& valu
     lua_setglobal(state_, name);
 }
 
-void ZRLScriptEngine::CallScriptEvent(const char* name) {
+bool ZRLScriptEngine::CallScriptEvent(const char* name) {
     auto lock = Lock();
+    if (Stopped()) return false;
     lua_getglobal(state_, name);
     if (lua_type(state_, -1) == LUA_TFUNCTION) {
         ProtectedCall(0, 0);
     } else {
         lua_pop(state_, 1);
     }
+    return !Stopped();
 }

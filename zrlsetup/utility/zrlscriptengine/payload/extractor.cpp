@@ -96,8 +96,8 @@ private:
     Slot WaitFor(uint32_t entry, bool (*done)(Outcome));
     void Decide(uint32_t entry, int action);
     void Stop();
-    void Extracted(const std::wstring& path) const {
-        if (callbacks_.onFileExtracted) callbacks_.onFileExtracted(path);
+    bool Extracted(const std::wstring& path) const {
+        return !callbacks_.onFileExtracted || callbacks_.onFileExtracted(path);
     }
     int CreateFailedAction(const std::wstring& path, int code) const {
         TRACE(L"Fun:%s, Description:CreateFileW %s failed, error %d\r\n", kFunction, path.c_str(), code);
@@ -397,8 +397,7 @@ int Run::WriteEmptyFile(uint32_t entry, int& status) {
     }
     status = 0;
     if (!FinishFile(file, entry)) return SZ_ERROR_FAIL;
-    Extracted(path);
-    return SZ_OK;
+    return Extracted(path) ? SZ_OK : SZ_ERROR_FAIL;
 }
 
 int Run::Execute(unsigned workers) {
@@ -448,7 +447,7 @@ int Run::Execute(unsigned workers) {
             return slot.code;
         }
         status = 0;
-        Extracted(path);
+        if (!Extracted(path)) return SZ_ERROR_FAIL;
     }
     return status;
 }

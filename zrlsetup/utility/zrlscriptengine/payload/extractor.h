@@ -20,8 +20,9 @@
 namespace zrl::payload {
 
 struct ExtractCallbacks {
-    // After a file was written, closed and given its attributes.
-    std::function<void(const std::wstring& path)> onFileExtracted;
+    // After a file was written, closed and given its attributes; false ends the
+    // run (the caller's own run stopped) with SZ_ERROR_FAIL.
+    std::function<bool(const std::wstring& path)> onFileExtracted;
     // A file could not be created: 0 retries once, 1 skips it, anything else aborts.
     std::function<int(const std::wstring& path, DWORD error)> onCreateFailed;
 };
