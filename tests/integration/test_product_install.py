@@ -156,14 +156,15 @@ class ProductInstall(WineTestCase):
         self.assertFalse(self.host(PROGRAMS).exists())
         self.assertFalse(self.host("C:\\users\\Public\\Desktop\\Tarnwick.lnk").exists())
 
-    def test_a_locked_payload_file_is_moved_aside_and_the_install_completes(self):
+    def test_a_locked_payload_file_is_moved_aside_and_replaced_at_the_restart(self):
         self.assertEqual(self.install("/InstallSlience", "true")[0], 0)
         locked = INSTALL_DIR + "\\shellaid.dll"
         self.host(locked).write_bytes(b"an older copy, loaded by some process")
         holder = self.start(TOOLS / "holdfile.exe", locked, "C:\\hold.txt", "C:\\release.txt", "image")
         self.assertTrue(wait_for(lambda: "held" in read_text(self.host("C:\\hold.txt"))))
 
-        self.assertEqual(self.install("/InstallSlience", "true")[0], 0)
+        # The old copy waits in the temporary folder for its deletion at restart: 3010.
+        self.assertEqual(self.install("/InstallSlience", "true")[0], 3010)
         self.assertEqual(self.host(locked).read_bytes(), (PAYLOAD / "shellaid.dll").read_bytes())
         moved = [p for p in self.temp_dir().glob("JsZ*") if p.read_bytes().startswith(b"an older copy")]
         self.assertEqual(len(moved), 1, list(self.temp_dir().iterdir()))

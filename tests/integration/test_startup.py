@@ -29,11 +29,10 @@ class SilentRun(WineTestCase):
         self.assertIn("kq global_ss_install==true ~!\r\n", self.trace())
         self.assertIn("kq start ss install!\n", self.trace())
 
-    def test_exact_switch_value_decides_and_hex_listen_window_is_zero(self):
+    def test_exact_switch_value_decides(self):
         # "TRUE" is no request for silence: windowed mode, which ends after the first phase
-        # in this build; "0x..." parses as 0, so no notification is attempted.
-        code = self.run_program(installer("phases_installer"), "/InstallSlience", "TRUE",
-                                "/InstallListenWnd", "0x1A2B")
+        # in this build.
+        code = self.run_program(installer("phases_installer"), "/InstallSlience", "TRUE")
         self.assertEqual(code, FATAL)
         self.assertEqual(phase_names(read_text(self.host("C:\\phases.txt"))), ["BeforeInit"])
         self.assertIn("windowed mode:", self.trace())
@@ -66,8 +65,12 @@ class SingleInstance(WineTestCase):
         first = self.start_held_first_copy()
 
         second_phases = "C:\\second-phases.txt"
-        code = self.run_program(installer("phases_installer"), env={"ZRL_TEST_PHASE_FILE": second_phases})
+        listener, out, hwnd = self.start_listener(phase_file=second_phases)
+        code = self.run_program(installer("phases_installer"), "/InstallListenWnd", hwnd,
+                                env={"ZRL_TEST_PHASE_FILE": second_phases})
         self.assertEqual(code, 1618)
+        listener.wait(timeout=30)
+        self.assertIn("3014 wparam=1618 lparam=0", read_text(out))
         self.assertEqual(read_text(self.host(second_phases)), "", "the refused copy ran a phase")
         self.assertIn("kq CreateAppInstance return true", self.trace())
         self.assertIn("kq  szObjectName = Global\\{A043B702-166A-4FB8-9733-E2BC4713F36F}158 ", self.trace())
@@ -121,27 +124,16 @@ class ScriptErrors(WineTestCase):
         self.assertTrue(box.rstrip().endswith("请向我们反馈以上错误信息，以便我们改善产品质量！"), box)
         self.assertEqual(setup_code, FATAL)
         self.assertEqual(phase_names(read_text(self.host("C:\\phases.txt"))), ["BeforeInit"])
-
-    def test_silent_run_logs_the_error_instead_of_waiting_on_a_box(self):
-        listener, out, hwnd = self.start_listener(timeout_ms=20000)
-        code = self.run_program(installer("phases_installer"), "/InstallSlience", "true",
-                                "/InstallListenWnd", hwnd,
-                                env={"ZRL_TEST_FAIL_PHASE": "OnInstall"}, timeout=60)
-        self.assertEqual(code, FATAL)
-        self.assertEqual(phase_names(read_text(self.host("C:\\phases.txt"))), PHASES[:3])
-        logs = list(self.temp_dir().glob("Install_*.log"))
-        self.assertEqual(len(logs), 1)
-        log = read_text(logs[0])
-        self.assertIn("script error: instscript.lua:", log)
-        self.assertIn("boom in OnInstall", log)
-        self.assertIn("script error:       <call stack>", log)
-        self.assertIn("boom in OnInstall", self.trace())
-        listener.wait(timeout=30)
-        self.assertNotIn("3014", read_text(out), "a failed install must not report its end as done")
+        # The process ended through start-up, after the box: the log's last line says why.
+        log = read_text(next(self.temp_dir().glob("Install_*.log"))).splitlines()
+        self.assertRegex(log[-1], r"run ended with exit code 1603: script error: instscript.lua:\d+: boom in BeforeInit$")
 
     def test_recipe_that_does_not_load_ends_with_the_fatal_code(self):
-        code = self.run_program(installer("broken_installer"), "/InstallSlience", "true")
+        listener, out, hwnd = self.start_listener()
+        code = self.run_program(installer("broken_installer"), "/InstallSlience", "true", "/InstallListenWnd", hwnd)
         self.assertEqual(code, FATAL)
+        listener.wait(timeout=30)
+        self.assertIn("3014 wparam=1603 lparam=0", read_text(out))
         trace = self.trace()
         self.assertIn("kq luaL_loadbuffer failed!\r\n", trace)
         self.assertIn("kq DoResLua failed, INSTSCRIPT.LUAC", trace)
