@@ -98,6 +98,9 @@ class SilentEndings(SilentTestCase):
         self.assertRegex(heard, r"(?m)^3014 wparam=3010 lparam=0 ")
         pending = self.registry(SESSION_MANAGER)["PendingFileRenameOperations"][1].decode("utf-16-le")
         self.assertIn("C:\\in-use.dat", pending)
+        # A completed run also leaves the daily log it wrote for deletion at the restart.
+        log_name = next(self.temp_dir().glob("Install_*.log")).name
+        self.assertIn("\\" + log_name, pending)
         self.assertIn("run ended with exit code 3010: ", self.log_lines()[-1])
 
     def test_message_boxes_answer_their_default_button_and_are_logged(self):

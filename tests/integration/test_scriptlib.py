@@ -1,9 +1,10 @@
 """Script-library functions that need a whole installer run: message boxes
-answered on a real display, log lines in the install log, the process command
+answered on a real display (through the engine host), log lines in the install log, the process command
 line, and the program folder on a machine with a second fixed drive."""
 import os
 import unittest
 
+from scriptrun import ScriptTestCase
 from winetest import TOOLS, WineTestCase, installer, read_text, wait_for
 
 CHINESE = "安装程序"   # "setup program"
@@ -26,25 +27,6 @@ class ScriptLibrary(WineTestCase):
                 'local function out(...) local t = {} for i = 1, select("#", ...) do '
                 't[i] = tostring((select(i, ...))) end f:write(table.concat(t, "|"), "\\n") end\n'
                 + body + "\nf:close()\n")
-
-    def test_message_boxes_are_answered_and_report_the_button(self):
-        cases = [
-            # (arguments as Lua source, button the reader presses, caption, text, result)
-            (f"'{CHINESE}'", 1, "", CHINESE, "1"),
-            (f"'Continue?', '{CHINESE}', 65536 + 1 + 48", 2, CHINESE, "Continue?", "2"),
-            ("", 1, "", "", "1"),
-            ("'a', 'b', 0, 'too many'", 1, "", "", "1"),
-        ]
-        for arguments, button, caption, text, result in cases:
-            with self.subTest(arguments=arguments):
-                box = f"C:\\box-{button}.txt"
-                self.host(box).unlink(missing_ok=True)
-                reader = self.start(TOOLS / "boxreader.exe", box, 60000, button)
-                code, results = self.run_chunk(self.writing(f"out(Lua_MsgBox({arguments}))"))
-                reader.wait(timeout=60)
-                self.assertEqual(code, 0)
-                self.assertEqual(results, result + "\n")
-                self.assertEqual(read_text(self.host(box)), f"caption={caption}\n{text}")
 
     def test_logout_writes_the_trace_and_an_ansi_line_in_the_install_log(self):
         text = f"{CHINESE} step 1"
@@ -82,6 +64,29 @@ class ScriptLibrary(WineTestCase):
         (drive_d / "Program Files (x86)").mkdir()
         code, results = self.run_chunk(chunk)
         self.assertEqual(results, "D:\\Program Files (x86)\\\n")
+
+
+class MessageBoxes(ScriptTestCase):
+    """Lua_MsgBox with a person in front of the screen (the installer's interactive
+    host; silent runs answer without a box, see test_runendings)."""
+
+    def test_message_boxes_are_answered_and_report_the_button(self):
+        cases = [
+            # (arguments as Lua source, button the reader presses, caption, text, result)
+            (f"'{CHINESE}'", 1, "", CHINESE, "1"),
+            (f"'Continue?', '{CHINESE}', 65536 + 1 + 48", 2, CHINESE, "Continue?", "2"),
+            ("", 1, "", "", "1"),
+            ("'a', 'b', 0, 'too many'", 1, "", "", "1"),
+        ]
+        for arguments, button, caption, text, result in cases:
+            with self.subTest(arguments=arguments):
+                box = f"C:\\box-{button}.txt"
+                self.host(box).unlink(missing_ok=True)
+                reader = self.start(TOOLS / "boxreader.exe", box, 60000, button)
+                values = self.lua_ok(f"put('button', Lua_MsgBox({arguments}))")
+                reader.wait(timeout=60)
+                self.assertEqual(values, {"button": result})
+                self.assertEqual(read_text(self.host(box)), f"caption={caption}\n{text}")
 
 
 if __name__ == "__main__":

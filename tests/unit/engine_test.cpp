@@ -112,6 +112,25 @@ TEST(Engine, ErrorReportKeepsChineseMessages) {
     EXPECT_EQ(report.rfind(L"\x5B89\x88C5\x5931\x8D25\n", 0), 0u);
 }
 
+TEST(UnattendedHost, AnswersTheDefaultButtonOfEachKindOfBox) {
+    const struct { UINT type; int answer; } cases[] = {
+        {MB_OK, IDOK},
+        {MB_OKCANCEL | MB_ICONQUESTION, IDOK},
+        {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+        {MB_YESNO | MB_DEFBUTTON2 | MB_SETFOREGROUND, IDNO},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY},
+        {MB_RETRYCANCEL, IDRETRY},
+        {MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, IDCONTINUE},
+        {MB_YESNO | MB_DEFBUTTON3, IDYES},   // no third button: the first is the default
+        {MB_OK | MB_DEFBUTTON4, IDOK},
+    };
+    UnattendedScriptHost host;
+    for (const auto& c : cases) {
+        EXPECT_EQ(host.ShowMessage(L"text", L"caption", c.type), c.answer) << std::hex << c.type;
+    }
+}
+
 TEST(ScriptCallback, InvokesWithTextAndCodeAndReleasesItsReference) {
     lua_State* L = Engine().State();
     const int top = lua_gettop(L);

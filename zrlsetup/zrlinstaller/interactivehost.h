@@ -14,6 +14,7 @@ public:
 
     int ShowMessage(const std::wstring& text, const std::wstring& caption, UINT type) override;
     int AskDeleteFailed(const std::wstring& path, int attempt) override;
+    bool Unattended() const override { return Silent(); }
 
 private:
     bool Silent() const { return silent_ && silent_(); }

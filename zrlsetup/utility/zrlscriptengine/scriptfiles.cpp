@@ -22,6 +22,8 @@ constexpr FILEOP_FLAGS kDeleteFlags = FOF_SILENT | FOF_NOCONFIRMATION;
 constexpr FILEOP_FLAGS kQuietDeleteFlags = kCopyFlags | FOF_NOERRORUI;
 
 int ShellFileOperation(UINT operation, const std::wstring& from, const std::wstring* to, FILEOP_FLAGS flags) {
+    // Nobody would see the shell's own error box in an unattended run: it would only wait.
+    if (ZRLScriptEngine::Instance().Host().Unattended()) flags |= FOF_NOERRORUI;
     const std::wstring fromList = DoubleZeroTerminated(from);
     const std::wstring toList = to ? DoubleZeroTerminated(*to) : std::wstring();
     SHFILEOPSTRUCTW op{};

@@ -18,6 +18,9 @@ public:
     // The shell could not delete `path` (attempt 1, 2, ...): IDABORT ends the
     // run, IDRETRY tries again, IDIGNORE goes on without it.
     virtual int AskDeleteFailed(const std::wstring& path, int attempt) = 0;
+
+    // True when nobody watches: the shell's own error boxes are turned off too.
+    virtual bool Unattended() const = 0;
 };
 
 class UnattendedScriptHost : public IScriptHost {
@@ -27,6 +30,7 @@ public:
     // A file in use is often released a moment later: retries a few times over
     // about two seconds, then ignores the file.
     int AskDeleteFailed(const std::wstring& path, int attempt) override;
+    bool Unattended() const override { return true; }
 
     static constexpr int kDeleteAttempts = 5;
     static constexpr DWORD kDeleteRetryPauseMs = 500;

@@ -15,6 +15,7 @@
 #include "scriptargs.h"
 #include "scriptfilehelpers.h"
 #include "scriptshortcuts.h"
+#include "zrlscriptengine.h"
 #include "../base/unique_handle.h"
 #include "../base/zrlprocesstoolhelp.h"
 #include "../../../jvpublic/jvbase/trace.h"
@@ -32,6 +33,8 @@ bool ShellExecuteHidden(const wchar_t* verb, const std::wstring& file, const std
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    // Nobody would see the shell's error box in an unattended run: it would only wait.
+    if (ZRLScriptEngine::Instance().Host().Unattended()) info.fMask |= SEE_MASK_FLAG_NO_UI;
     info.hwnd = nullptr;
     info.lpVerb = verb;
     info.lpFile = file.c_str();
