@@ -3,7 +3,6 @@
 
 #include "exitcodes.h"
 #include "../utility/base/dllsearch.h"
-#include "../utility/base/gdiplussession.h"
 #include "../utility/base/unique_handle.h"
 #include "../../jvpublic/jvbase/jvstatmodule.h"
 #include "../../jvpublic/jvbase/trace.h"
@@ -96,10 +95,8 @@ int RunWindowedMode(HINSTANCE instance, int appId) {
     SkinPackage skin;
     if (!LoadSkinPackage(instance, skin)) return zrl::exitcode::kFatalError;
     BecomePerMonitorDpiAware();
-    zrl::GdiplusSession gdiplus;   // the skin's text and images are drawn with GDI+
     const DWORD unionId = ReadUnionId();
-    TRACE(L"windowed mode: skin %u bytes, app id %d, union id %u, GDI+ %s\r\n", skin.size, appId,
-          unionId, gdiplus.Started() ? L"started" : L"unavailable");
+    TRACE(L"windowed mode: skin %u bytes, app id %d, union id %u\r\n", skin.size, appId, unionId);
     ReportingSession reporting(instance, appId, unionId);
 
     // The skinned installer window is not part of this build yet: end without installing.
