@@ -1,7 +1,7 @@
 // DPI: monitor query through Shcore.dll (loaded at run time) and the scale steps.
 #include "dpi.h"
 
-#include "zrlsetup/utility/base/dllsearch.h"
+#include "zrlbase/dllsearch.h"
 
 namespace zui {
 

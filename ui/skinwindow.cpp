@@ -5,7 +5,7 @@
 #include "dpi.h"
 #include "layoutbuilder.h"
 #include "skinapp.h"
-#include "zrlsetup/utility/base/textconv.h"
+#include "zrlbase/textconv.h"
 
 namespace zui {
 

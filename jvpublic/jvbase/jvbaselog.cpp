@@ -9,7 +9,7 @@
 
 #include <spdlog/sinks/daily_file_sink.h>
 
-#include "../../zrlsetup/utility/base/unique_handle.h"
+#include "zrlbase/unique_handle.h"
 
 CJVBaseLog& CJVBaseLog::Instance() {
     static CJVBaseLog instance;   // C++11 guarantees a thread-safe first initialisation

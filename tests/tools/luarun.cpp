@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "zrlsetup/utility/base/textconv.h"
-#include "zrlsetup/utility/zrlscriptengine/zrlscriptengine.h"
+#include "zrlbase/textconv.h"
+#include "zrlscriptengine/zrlscriptengine.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) return 2;

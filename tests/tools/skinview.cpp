@@ -10,7 +10,7 @@
 #include "ui/richedit.h"
 #include "ui/skinapp.h"
 #include "ui/skinwindow.h"
-#include "zrlsetup/utility/base/textconv.h"
+#include "zrlbase/textconv.h"
 
 #include <oleacc.h>
 

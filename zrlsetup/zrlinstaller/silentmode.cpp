@@ -1,10 +1,10 @@
 // Silent mode: all phases on the main thread, no window, no network.
 #include "runmodes.h"
 
-#include "exitcodes.h"
+#include "base/exitcodes.h"
 #include "installmgr.h"
-#include "../utility/zrlscriptengine/zrlscriptengine.h"
-#include "../../jvpublic/jvbase/trace.h"
+#include "zrlscriptengine/zrlscriptengine.h"
+#include "jvbase/trace.h"
 
 HWND g_hListenWnd = nullptr;
 

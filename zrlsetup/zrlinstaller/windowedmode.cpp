@@ -1,11 +1,11 @@
 // Windowed mode: the skin package, DPI awareness and the installer window.
 #include "runmodes.h"
 
-#include "exitcodes.h"
-#include "../utility/base/dllsearch.h"
-#include "../utility/base/unique_handle.h"
-#include "../../jvpublic/jvbase/jvstatmodule.h"
-#include "../../jvpublic/jvbase/trace.h"
+#include "base/exitcodes.h"
+#include "zrlbase/dllsearch.h"
+#include "zrlbase/unique_handle.h"
+#include "jvbase/jvstatmodule.h"
+#include "jvbase/trace.h"
 
 #include <curl/curl.h>
 

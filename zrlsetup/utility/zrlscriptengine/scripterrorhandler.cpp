@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "../base/textconv.h"
-#include "../../../jvpublic/jvbase/jvbaselog.h"
-#include "../../../jvpublic/jvbase/trace.h"
+#include "zrlbase/textconv.h"
+#include "jvbase/jvbaselog.h"
+#include "jvbase/trace.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "scriptargs.h"
 #include "scriptfilehelpers.h"
-#include "../../zrlinstaller/exitcodes.h"
-#include "../../../jvpublic/jvbase/trace.h"
+#include "base/exitcodes.h"
+#include "jvbase/trace.h"
 
 namespace zrl::script {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "scriptargs.h"
-#include "../base/textconv.h"
-#include "../../../jvpublic/jvbase/jvbaselog.h"
-#include "../../../jvpublic/jvbase/trace.h"
+#include "zrlbase/textconv.h"
+#include "jvbase/jvbaselog.h"
+#include "jvbase/trace.h"
 
 namespace zrl::script {
 
