@@ -2,7 +2,7 @@
 # list (crypt32, bcrypt, ...). A normal import of such a DLL is resolved by the
 # loader before wWinMain runs, from the executable's folder first; a delayed
 # import is loaded on first call, after the DLL search has been restricted to
-# System32 (zrlsetup/utility/base/dllsearch.h). mingw-w64's __delayLoadHelper2
+# System32 (base/zrlbase/dllsearch.h). mingw-w64's __delayLoadHelper2
 # (libmingwex) loads it with LoadLibraryA.
 #
 # ld (binutils 2.40) drops the jump thunk of a delayed import that is only

@@ -7,7 +7,7 @@
 #include "controls.h"
 #include "paintmanager.h"
 #include "richedit.h"
-#include "zrlsetup/utility/base/dllsearch.h"
+#include "zrlbase/dllsearch.h"
 
 #include <oleacc.h>
 

@@ -3,7 +3,7 @@
 
 #include "dpi.h"
 #include "paintmanager.h"
-#include "zrlsetup/utility/base/textconv.h"
+#include "zrlbase/textconv.h"
 
 #include <cwchar>
 #include <cwctype>

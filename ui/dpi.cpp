@@ -1,7 +1,7 @@
 // DPI: monitor query through Shcore.dll (loaded at run time) and the scale steps.
 #include "dpi.h"
 
-#include "zrlsetup/utility/base/dllsearch.h"
+#include "zrlbase/dllsearch.h"
 
 namespace zui {
 
@@ -26,8 +26,8 @@ int MonitorDpi(HWND window) {
     if (getDpi) {
         UINT x = 0, y = 0;
         if (SUCCEEDED(getDpi(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y))) return int(x);
-        ::MessageBoxW(nullptr, L"GetDpiForMonitor failed", L"Notification", MB_OK);
     }
+    // No per-monitor DPI (Shcore missing or the query failed): the system DPI.
     HDC screen = ::GetDC(nullptr);
     const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
     ::ReleaseDC(nullptr, screen);

@@ -1,7 +1,7 @@
 // Run-time binding of the GDI+ flat API.
 #include "gdiplusapi.h"
 
-#include "zrlsetup/utility/base/dllsearch.h"
+#include "zrlbase/dllsearch.h"
 
 namespace zui {
 namespace {

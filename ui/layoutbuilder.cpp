@@ -5,7 +5,7 @@
 #include "controls.h"
 #include "paintmanager.h"
 #include "richedit.h"
-#include "zrlsetup/utility/base/textconv.h"
+#include "zrlbase/textconv.h"
 
 #include <pugixml.hpp>
 

@@ -5,8 +5,7 @@
 #include "dpi.h"
 #include "layoutbuilder.h"
 #include "skinapp.h"
-#include "zrlsetup/utility/base/textconv.h"
-#include "zrlsetup/zrlinstaller/exitcodes.h"
+#include "zrlbase/textconv.h"
 
 namespace zui {
 
@@ -33,6 +32,7 @@ bool SkinWindow::RegisterWindowClass() {
 
 HWND SkinWindow::Create(HWND parent, const wchar_t* title, DWORD style, DWORD exStyle, int x, int y, int cx,
                         int cy, HMENU menu) {
+    buildError_.clear();
     if (!RegisterWindowClass()) return nullptr;
     return ::CreateWindowExW(exStyle, GetWindowClassName(), title, style, x, y, cx, cy, parent, menu,
                              SkinApp::Instance(), this);
@@ -69,9 +69,10 @@ LRESULT SkinWindow::OnCreate(UINT, WPARAM, LPARAM, BOOL& handled) {
     const std::wstring skinFile = GetSkinFile();
     std::unique_ptr<Control> root = builder.Build(zrl::WideToUtf8(skinFile));
     if (!root) {
-        const std::wstring text = L"加载资源文件失败：" + skinFile;
-        ::MessageBoxW(nullptr, text.c_str(), L"SkinUI", MB_OK | MB_ICONERROR);
-        ::ExitProcess(zrl::exitcode::kFatalError);
+        // The window is not made (CreateWindowEx returns null); the caller reads
+        // BuildError() and decides what the user sees and how the process ends.
+        buildError_ = L"cannot build " + skinFile + L": " + zrl::Utf8ToWide(builder.Error());
+        return -1;
     }
     if (ParseBool(pm_.WindowAttribute(L"bktrans"))) cornerRadius_ = 8;
     long rx = 0, ry = 0;

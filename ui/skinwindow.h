@@ -1,7 +1,8 @@
 // SkinWindow: the base class of a skinned window. A derived class names its
 // window class and skin file; the base builds the control tree from the skin
-// when the window is created, routes notifications and handles the caption
-// buttons "closebtn", "minbtn", "maxbtn" and "restorebtn".
+// when the window is created (creation fails when it cannot), routes
+// notifications and handles the caption buttons "closebtn", "minbtn", "maxbtn"
+// and "restorebtn".
 #pragma once
 
 #include "notify.h"
@@ -20,8 +21,11 @@ public:
     SkinWindow(const SkinWindow&) = delete;
     SkinWindow& operator=(const SkinWindow&) = delete;
 
+    // Null when the window cannot be made; when that is because the skin file does
+    // not build, BuildError() says why (empty otherwise).
     HWND Create(HWND parent, const wchar_t* title, DWORD style, DWORD exStyle, int x = CW_USEDEFAULT,
                 int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT, HMENU menu = nullptr);
+    const std::wstring& BuildError() const { return buildError_; }
     HWND GetHWND() const { return window_; }
     void ShowWindow(bool show = true, bool activate = true);
     // Posts WM_CLOSE with the code as wParam.
@@ -72,6 +76,7 @@ private:
     SkinPaintManager pm_;
     std::unique_ptr<ShadowWindow> shadow_;
     int cornerRadius_ = 0;
+    std::wstring buildError_;
 };
 
 } // namespace zui

@@ -8,7 +8,7 @@
 #include <ctime>
 
 
-#include "../../zrlsetup/utility/base/unique_handle.h"
+#include "zrlbase/unique_handle.h"
 
 CJVBaseLog& CJVBaseLog::Instance() {
     static CJVBaseLog instance;   // C++11 guarantees a thread-safe first initialisation

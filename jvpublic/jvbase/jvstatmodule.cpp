@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../../zrlsetup/utility/base/textconv.h"
+#include "zrlbase/textconv.h"
 
 namespace {
 

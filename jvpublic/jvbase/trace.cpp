@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "../../zrlsetup/utility/base/textconv.h"
+#include "zrlbase/textconv.h"
 
 namespace zrl::trace {
 namespace {

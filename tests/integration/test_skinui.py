@@ -423,14 +423,19 @@ class SkinUiTest(WineTestCase):
         self.assertEqual(seen["AnimWebp"], {"red", "blue"})
         self.close(process)
 
-    def test_unbuildable_layout_shows_the_box_and_ends_with_1603(self):
-        report = "C:\\broken.txt"
-        viewer = self.start_program(SKINVIEW, self.windows_path(CARRIED_SKIN), report, 0, "Layout/Missing.xml")
-        self.assertEqual(self.run_program(TOOLS / "boxreader.exe", "C:\\box.txt", 60000), 0, "no message box")
-        self.assertEqual(self.exit_code(viewer, 60), 1603)
-        box = read_text(self.host("C:\\box.txt"))
-        self.assertIn("caption=SkinUI", box)
-        self.assertIn("加载资源文件失败：Layout/Missing.xml", box)
+    def test_unbuildable_layout_fails_window_creation_with_the_reason(self):
+        # The toolkit shows no box and leaves the process alone: Create returns null
+        # with BuildError(), and skinview reports it and ends with its own code.
+        cases = [("Layout/Missing.xml", "cannot build Layout/Missing.xml: cannot read Layout/Missing.xml"),
+                 ("font.xml", "cannot build font.xml: the layout has no control")]
+        for skin_file, reason in cases:
+            with self.subTest(skin_file=skin_file):
+                report = "C:\\broken.txt"
+                code = self.run_program(SKINVIEW, self.windows_path(CARRIED_SKIN), report, 0, skin_file)
+                self.assertEqual(code, 4)
+                text = read_text(self.host(report))
+                self.assertIn("\ncreate failed: " + reason + "\n", text)
+                self.assertNotIn("created ", text)
 
     def test_window_can_replace_control_texts(self):
         report = "C:\\texts.txt"

@@ -5,7 +5,7 @@
 #include <bcrypt.h>
 #include <wincrypt.h>
 
-#include "zrlsetup/utility/base/dllsearch.h"
+#include "zrlbase/dllsearch.h"
 
 int wmain() {
     zrl::RestrictDllSearchToSystem32();

@@ -8,9 +8,9 @@
 #include <cwchar>
 #include <string>
 
-#include "jvpublic/jvbase/http/chttpclient.h"
-#include "jvpublic/jvbase/jvbaselog.h"
-#include "zrlsetup/utility/base/textconv.h"
+#include "jvbase/http/chttpclient.h"
+#include "jvbase/jvbaselog.h"
+#include "zrlbase/textconv.h"
 
 #include <curl/curl.h>
 

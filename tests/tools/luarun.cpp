@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <string>
 
-#include "zrlsetup/utility/base/textconv.h"
-#include "zrlsetup/utility/zrlscriptengine/zrlscriptengine.h"
-#include "zrlsetup/zrlinstaller/interactivehost.h"
-#include "jvpublic/jvbase/trace.h"
+#include "zrlbase/textconv.h"
+#include "zrlscriptengine/zrlscriptengine.h"
+#include "zrlinstaller/interactivehost.h"
+#include "jvbase/trace.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) return 2;

@@ -3,13 +3,14 @@
 //   skinview.exe <skin.zip> <report.txt> [page] [skin file] [password] [translate]
 // Report lines (UTF-8): "scale", "window", "client", one "ctl" per named
 // control with its rectangle, "img" with the image a control draws, "ready",
-// then one "event <type> <name>" per notification and "text" on edits.
+// then one "event <type> <name>" per notification and "text" on edits; when the
+// window cannot be made, "create failed: <reason>" and exit code 4.
 #include "ui/containers.h"
 #include "ui/controls.h"
 #include "ui/richedit.h"
 #include "ui/skinapp.h"
 #include "ui/skinwindow.h"
-#include "zrlsetup/utility/base/textconv.h"
+#include "zrlbase/textconv.h"
 
 #include <oleacc.h>
 
@@ -215,7 +216,10 @@ int wmain(int argc, wchar_t** argv) {
     int code = 0;
     {
         TestWindow window(report, page, skinFile, translate);
-        if (!window.Create(nullptr, L"SkinViewTest", 0x96C80000, WS_EX_WINDOWEDGE)) return 4;
+        if (!window.Create(nullptr, L"SkinViewTest", 0x96C80000, WS_EX_WINDOWEDGE)) {
+            report.Line(L"create failed: " + window.BuildError());
+            return 4;
+        }
         report.Line(L"created " + std::to_wstring(TestWindow::MillisecondsSinceStart()));
         window.WriteLayout();
         code = zui::SkinApp::MessageLoop();

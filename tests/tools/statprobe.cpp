@@ -18,8 +18,8 @@
 #include <cwchar>
 #include <string>
 
-#include "jvpublic/jvbase/jvstatmodule.h"
-#include "zrlsetup/utility/base/textconv.h"
+#include "jvbase/jvstatmodule.h"
+#include "zrlbase/textconv.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-#include "zrlsetup/utility/base/unique_handle.h"
-#include "zrlsetup/zrlinstaller/appinstance.h"
+#include "zrlbase/unique_handle.h"
+#include "zrlinstaller/appinstance.h"
 
 namespace {
 

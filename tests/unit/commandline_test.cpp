@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "zrlsetup/zrlinstaller/commandlineparser.h"
+#include "zrlinstaller/commandlineparser.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "zrlsetup/utility/zrlscriptengine/scriptcallback.h"
-#include "zrlsetup/utility/zrlscriptengine/zrlscriptengine.h"
+#include "zrlscriptengine/scriptcallback.h"
+#include "zrlscriptengine/zrlscriptengine.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "zrlsetup/utility/base/unique_handle.h"
-#include "zrlsetup/utility/zrlscriptengine/scriptcallback.h"
-#include "zrlsetup/utility/zrlscriptengine/zrlscriptengine.h"
+#include "zrlbase/unique_handle.h"
+#include "zrlscriptengine/scriptcallback.h"
+#include "zrlscriptengine/zrlscriptengine.h"
 
 namespace {
 

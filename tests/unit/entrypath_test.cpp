@@ -1,7 +1,7 @@
 // The rule that keeps archive entries inside the destination, and entry paths.
 #include <gtest/gtest.h>
 
-#include "zrlsetup/utility/zrlscriptengine/payload/entrypath.h"
+#include "zrlscriptengine/payload/entrypath.h"
 
 using zrl::payload::EntryPath;
 using zrl::payload::IsSafeEntryName;

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "jvpublic/jvbase/jvbaselog.h"
-#include "jvpublic/jvbase/trace.h"
-#include "zrlsetup/utility/base/textconv.h"
+#include "jvbase/jvbaselog.h"
+#include "jvbase/trace.h"
+#include "zrlbase/textconv.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <lua.hpp>
 
-#include "zrlsetup/utility/zrlscriptengine/zrlscriptengine.h"
+#include "zrlscriptengine/zrlscriptengine.h"
 
 namespace zrltest {
 

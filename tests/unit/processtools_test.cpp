@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "zrlsetup/utility/base/unique_handle.h"
-#include "zrlsetup/utility/base/zrlprocesstoolhelp.h"
+#include "zrlbase/unique_handle.h"
+#include "base/zrlprocesstoolhelp.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "luarun.h"
 #include "tracefile.h"
-#include "zrlsetup/utility/base/textconv.h"
+#include "zrlbase/textconv.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "jvpublic/jvbase/threadpool.h"
+#include "jvbase/threadpool.h"
 
 namespace {
 

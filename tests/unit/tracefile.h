@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "zrlsetup/utility/base/textconv.h"
+#include "zrlbase/textconv.h"
 
 namespace zrltest {
 

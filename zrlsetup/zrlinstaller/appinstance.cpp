@@ -3,7 +3,7 @@
 
 #include <cwchar>
 
-#include "../../jvpublic/jvbase/trace.h"
+#include "jvbase/trace.h"
 
 std::wstring AppInstanceObjectName(const std::wstring& instanceName, int appId) {
     if (appId == 0) return instanceName;

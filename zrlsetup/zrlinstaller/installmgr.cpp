@@ -4,11 +4,11 @@
 #include <shlwapi.h>
 #include <string>
 
-#include "../utility/base/textconv.h"
-#include "../utility/base/unique_handle.h"
-#include "../utility/base/zrlprocesstoolhelp.h"
-#include "../utility/zrlscriptengine/zrlscriptengine.h"
-#include "../../jvpublic/jvbase/jvbaselog.h"
+#include "zrlbase/textconv.h"
+#include "zrlbase/unique_handle.h"
+#include "base/zrlprocesstoolhelp.h"
+#include "zrlscriptengine/zrlscriptengine.h"
+#include "jvbase/jvbaselog.h"
 
 CInstallMgr& CInstallMgr::Instance() {
     static CInstallMgr manager;

@@ -1,7 +1,7 @@
 // Message boxes for the script functions that ask a person.
 #include "interactivehost.h"
 
-#include "../utility/zrlscriptengine/zrlscriptengine.h"
+#include "zrlscriptengine/zrlscriptengine.h"
 
 int InteractiveScriptHost::ShowMessage(const std::wstring& text, const std::wstring& caption, UINT type) {
     if (Silent()) return unattended_.ShowMessage(text, caption, type);

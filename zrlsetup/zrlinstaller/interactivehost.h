@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "../utility/zrlscriptengine/scripthost.h"
+#include "zrlscriptengine/scripthost.h"
 
 class InteractiveScriptHost : public IScriptHost {
 public:

@@ -2,7 +2,7 @@
 #include "listenwindow.h"
 
 #include "installmgr.h"
-#include "../../jvpublic/jvbase/trace.h"
+#include "jvbase/trace.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cwchar>
 
 #include "commandlineparser.h"
-#include "../utility/zrlscriptengine/zrlscriptengine.h"
+#include "zrlscriptengine/zrlscriptengine.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <windows.h>
 
 #include "exitcodes.h"
-#include "../utility/base/textconv.h"
-#include "../utility/zrlscriptengine/zrlscriptengine.h"
-#include "../../jvpublic/jvbase/jvbaselog.h"
-#include "../../jvpublic/jvbase/trace.h"
+#include "zrlbase/textconv.h"
+#include "zrlscriptengine/zrlscriptengine.h"
+#include "jvbase/jvbaselog.h"
+#include "jvbase/trace.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../utility/zrlscriptengine/scriptstop.h"
+#include "zrlscriptengine/scriptstop.h"
 
 struct RunOutcome {
     int exitCode = 0;

@@ -2,8 +2,8 @@
 #include "runmodes.h"
 
 #include "installmgr.h"
-#include "../utility/zrlscriptengine/zrlscriptengine.h"
-#include "../../jvpublic/jvbase/trace.h"
+#include "zrlscriptengine/zrlscriptengine.h"
+#include "jvbase/trace.h"
 
 RunOutcome RunSilentMode() {
     ZRLScriptEngine& engine = ZRLScriptEngine::Instance();

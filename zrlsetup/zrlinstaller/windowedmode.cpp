@@ -2,11 +2,10 @@
 #include "runmodes.h"
 
 #include "exitcodes.h"
-#include "../utility/base/dllsearch.h"
-#include "../utility/base/gdiplussession.h"
-#include "../utility/base/unique_handle.h"
-#include "../../jvpublic/jvbase/jvstatmodule.h"
-#include "../../jvpublic/jvbase/trace.h"
+#include "zrlbase/dllsearch.h"
+#include "zrlbase/unique_handle.h"
+#include "jvbase/jvstatmodule.h"
+#include "jvbase/trace.h"
 
 #include <curl/curl.h>
 
@@ -97,10 +96,8 @@ RunOutcome RunWindowedMode(HINSTANCE instance, const RunOptions& options, Listen
     SkinPackage skin;
     if (!LoadSkinPackage(instance, skin)) return {zrl::exitcode::kFatalError, L"the skin package is missing"};
     BecomePerMonitorDpiAware();
-    zrl::GdiplusSession gdiplus;   // the skin's text and images are drawn with GDI+
     const DWORD unionId = ReadUnionId();
-    TRACE(L"windowed mode: skin %u bytes, app id %d, union id %u, GDI+ %s\r\n", skin.size, appId,
-          unionId, gdiplus.Started() ? L"started" : L"unavailable");
+    TRACE(L"windowed mode: skin %u bytes, app id %d, union id %u\r\n", skin.size, appId, unionId);
     ReportingSession reporting(instance, appId, unionId);
 
     // The skinned installer window is not part of this build yet: end without installing.

@@ -19,12 +19,12 @@
 #include "runmodes.h"
 #include "runoptions.h"
 #include "runoutcome.h"
-#include "../utility/base/dllsearch.h"
-#include "../utility/base/textconv.h"
-#include "../utility/base/unique_handle.h"
-#include "../utility/zrlscriptengine/zrlscriptengine.h"
-#include "../../jvpublic/jvbase/jvbaselog.h"
-#include "../../jvpublic/jvbase/trace.h"
+#include "zrlbase/dllsearch.h"
+#include "zrlbase/textconv.h"
+#include "zrlbase/unique_handle.h"
+#include "zrlscriptengine/zrlscriptengine.h"
+#include "jvbase/jvbaselog.h"
+#include "jvbase/trace.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "../jvbaselog.h"
+#include "jvbase/jvbaselog.h"
 
 namespace {
 

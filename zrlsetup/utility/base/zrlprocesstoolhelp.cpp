@@ -4,9 +4,9 @@
 #include <tlhelp32.h>
 #include <cwchar>
 
-#include "textconv.h"
-#include "unique_handle.h"
-#include "../../../jvpublic/jvbase/trace.h"
+#include "zrlbase/textconv.h"
+#include "zrlbase/unique_handle.h"
+#include "jvbase/trace.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "nativecall.h"
 #include "scriptargs.h"
-#include "../base/textconv.h"
-#include "../../../jvpublic/jvbase/trace.h"
+#include "zrlbase/textconv.h"
+#include "jvbase/trace.h"
 
 namespace zrl::script {
 namespace {

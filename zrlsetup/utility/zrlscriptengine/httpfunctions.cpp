@@ -4,8 +4,8 @@
 #include <string>
 
 #include "scriptargs.h"
-#include "../../../jvpublic/jvbase/http/chttpclient.h"
-#include "../../../jvpublic/jvbase/trace.h"
+#include "jvbase/http/chttpclient.h"
+#include "jvbase/trace.h"
 
 namespace zrl::script {
 

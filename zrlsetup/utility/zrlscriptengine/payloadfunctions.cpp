@@ -9,8 +9,8 @@
 #include "scriptargs.h"
 #include "scriptcallback.h"
 #include "payload/extractor.h"
-#include "../base/unique_handle.h"
-#include "../../../jvpublic/jvbase/trace.h"
+#include "zrlbase/unique_handle.h"
+#include "jvbase/trace.h"
 
 namespace zrl::script {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "scriptargs.h"
-#include "../base/textconv.h"
+#include "zrlbase/textconv.h"
 
 namespace zrl::script {
 namespace {

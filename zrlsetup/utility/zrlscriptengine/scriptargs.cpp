@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-#include "../base/textconv.h"
-#include "../../../jvpublic/jvbase/trace.h"
+#include "zrlbase/textconv.h"
+#include "jvbase/trace.h"
 
 namespace zrl::script {
 

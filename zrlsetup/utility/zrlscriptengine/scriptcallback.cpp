@@ -2,7 +2,7 @@
 #include "scriptcallback.h"
 
 #include "zrlscriptengine.h"
-#include "../base/textconv.h"
+#include "zrlbase/textconv.h"
 
 ScriptCallback::ScriptCallback(lua_State* L) : L_(L) {
     if (lua_type(L, -1) == LUA_TFUNCTION) ref_ = luaL_ref(L, LUA_REGISTRYINDEX);

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "../base/textconv.h"
+#include "zrlbase/textconv.h"
 
 namespace {
 

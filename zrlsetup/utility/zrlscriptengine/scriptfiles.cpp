@@ -11,7 +11,7 @@
 #include "scriptargs.h"
 #include "scriptfilehelpers.h"
 #include "zrlscriptengine.h"
-#include "../../../jvpublic/jvbase/trace.h"
+#include "jvbase/trace.h"
 
 namespace zrl::script {
 namespace {

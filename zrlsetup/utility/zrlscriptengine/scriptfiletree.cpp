@@ -11,8 +11,8 @@
 #include "scriptargs.h"
 #include "scriptcallback.h"
 #include "zrlscriptengine.h"
-#include "../base/unique_handle.h"
-#include "../../../jvpublic/jvbase/trace.h"
+#include "zrlbase/unique_handle.h"
+#include "jvbase/trace.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <iterator>
 
-#include "../base/textconv.h"
-#include "../../../jvpublic/jvbase/jvbaselog.h"
-#include "../../../jvpublic/jvbase/trace.h"
+#include "zrlbase/textconv.h"
+#include "jvbase/jvbaselog.h"
+#include "jvbase/trace.h"
 
 int DefaultButton(UINT type) {
     // The buttons of each MB_TYPEMASK value, left to right.

@@ -9,9 +9,9 @@
 
 #include "scriptargs.h"
 #include "zrlscriptengine.h"
-#include "../base/textconv.h"
-#include "../../../jvpublic/jvbase/jvbaselog.h"
-#include "../../../jvpublic/jvbase/trace.h"
+#include "zrlbase/textconv.h"
+#include "jvbase/jvbaselog.h"
+#include "jvbase/trace.h"
 
 namespace zrl::script {
 

@@ -16,9 +16,9 @@
 #include "scriptfilehelpers.h"
 #include "scriptshortcuts.h"
 #include "zrlscriptengine.h"
-#include "../base/unique_handle.h"
-#include "../base/zrlprocesstoolhelp.h"
-#include "../../../jvpublic/jvbase/trace.h"
+#include "zrlbase/unique_handle.h"
+#include "base/zrlprocesstoolhelp.h"
+#include "jvbase/trace.h"
 
 namespace zrl::script {
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "scriptargs.h"
-#include "../base/unique_handle.h"
-#include "../../../jvpublic/jvbase/trace.h"
+#include "zrlbase/unique_handle.h"
+#include "jvbase/trace.h"
 
 namespace zrl::script {
 namespace {

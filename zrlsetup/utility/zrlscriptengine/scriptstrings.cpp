@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "scriptargs.h"
-#include "../base/textconv.h"
+#include "zrlbase/textconv.h"
 
 namespace zrl::script {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "scriptargs.h"
-#include "../base/unique_handle.h"
-#include "../base/zrlprocesstoolhelp.h"
+#include "zrlbase/unique_handle.h"
+#include "base/zrlprocesstoolhelp.h"
 
 namespace zrl::script {
 

@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "scriptfunctions.h"
-#include "../base/textconv.h"
-#include "../base/unique_handle.h"
-#include "../../../jvpublic/jvbase/trace.h"
+#include "zrlbase/textconv.h"
+#include "zrlbase/unique_handle.h"
+#include "jvbase/trace.h"
 
 ZRLScriptEngine& ZRLScriptEngine::Instance() {
     static ZRLScriptEngine engine;   // thread-safe one-time initialisation

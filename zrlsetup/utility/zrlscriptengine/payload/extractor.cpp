@@ -18,8 +18,8 @@
 
 #include "entrypath.h"
 #include "folderstream.h"
-#include "../../base/unique_handle.h"
-#include "../../../../jvpublic/jvbase/trace.h"
+#include "zrlbase/unique_handle.h"
+#include "jvbase/trace.h"
 
 namespace zrl::payload {
 namespace {
