@@ -2,9 +2,9 @@
 real silent install: files, uninstall scripts, registry, shortcuts, service,
 firewall commands, the statistics report and the listen window."""
 import datetime
+import re
 import subprocess
 import sys
-import time
 import unittest
 from pathlib import Path
 
@@ -21,6 +21,7 @@ HKCU_PRODUCT = "HKCU\\Software\\tarnwick"
 HKCU_RUN = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
 PROGRAMS = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Tarnwick"
 UDP_PORT, HTTP_PORT = 48710, 48711
+POST_URL = f"http://127.0.0.1:{HTTP_PORT}/api/InstallStat"   # the test variants' report address
 
 
 class ProductInstall(WineTestCase):
@@ -173,14 +174,30 @@ class ProductInstall(WineTestCase):
         self.host("C:\\release.txt").write_text("go")
         holder.wait(timeout=30)
 
+    def install_log(self):
+        """(time, text) of each line of the install log, %TEMP%\\Install_<date>.log."""
+        logs = sorted(self.temp_dir().glob("Install_*.log"))
+        self.assertEqual(len(logs), 1, logs)
+        lines = []
+        for line in logs[0].read_bytes().decode("latin-1").splitlines():
+            match = re.match(r"\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})\] (.*)", line)
+            if match:
+                lines.append((datetime.datetime.strptime(match[1], "%Y-%m-%d %H:%M:%S.%f"), match[2]))
+        return lines
+
     def test_a_silent_statistics_server_does_not_hold_the_install_up(self):
         with SilentServer(port=HTTP_PORT) as server:
-            started = time.monotonic()
             code, _ = self.install("/InstallSlience", "true", collector=False)
-            elapsed = time.monotonic() - started
         self.assertEqual(code, 0)
         self.assertGreaterEqual(len(server.connections), 1, "the report never tried the server")
-        print(f"\ninstall with a silent statistics server took {elapsed:.1f} s", file=sys.stderr)
+        # The recipe logs before the report and the post URL after it: by the installer's
+        # own clock, the report gave up within its cap (5 s) and a little for the rest.
+        log = self.install_log()
+        starts = [i for i, (_, text) in enumerate(log) if text.endswith("log:start install report info")]
+        self.assertEqual(len(starts), 1, "the report's start is not logged once")
+        ends = [t for t, text in log[starts[0]:] if text.endswith("log:" + POST_URL)]
+        self.assertTrue(ends, "the post URL is not logged after the report")
+        self.assertLess((ends[0] - log[starts[0]][0]).total_seconds(), 5 + 2)
 
 
 if __name__ == "__main__":

@@ -32,6 +32,9 @@ class Starting(ScriptTestCase):
             put("wait", Lua_Exec("C:\\tools\\luarun.exe", nil, "C:\\child.lua waited", true))
             local f = io.open("C:\\tools\\child-ran.txt", "rb")
             put("child_done_on_return", f and f:read("*a")) if f then f:close() end
+            put("no_wait", Lua_Exec("C:\\tools\\luarun.exe", nil, "C:\\child.lua unwaited C:\\unwaited.txt"))
+            f = io.open("C:\\unwaited.txt", "rb")
+            put("unwaited_done_on_return", f ~= nil) if f then f:close() end
             put("open_missing", Lua_Exec("C:\\tools\\missing.exe", "open", ""))
             put("unpin_missing", Lua_Exec("C:\\missing.lnk", "taskbarunpin", ""))
             put("startunpin_missing", Lua_Exec("C:\\missing.lnk", "Startunpin", ""))
@@ -41,7 +44,8 @@ class Starting(ScriptTestCase):
             put("url", Lua_Exec("http://127.0.0.1:9/zrl-page", "open", "dropped"))
         ''', env={"PATH": f"{self.fake_xdg_open()}:{os.environ['PATH']}"})
         self.assertEqual(values, {
-            "wait": "true", "child_done_on_return": "waited", "open_missing": "false", "unpin_missing": "true",
+            "wait": "true", "child_done_on_return": "waited", "no_wait": "true", "unwaited_done_on_return": "false",
+            "open_missing": "false", "unpin_missing": "true",
             "startunpin_missing": "true", "pin_missing": "false", "open_unknown_type": "false",
             "pin_unknown_type": "true", "url": "true"})
         trace = self.trace()
@@ -51,6 +55,8 @@ class Starting(ScriptTestCase):
         # The URL went to the desktop's browser launcher, without the parameters.
         self.assertTrue(wait_for(lambda: read_text(self.xdg_log)), "URL was not opened")
         self.assertEqual(read_text(self.xdg_log).strip(), "http://127.0.0.1:9/zrl-page")
+        # The child that was not waited for finishes on its own.
+        self.assertTrue(wait_for(lambda: read_text(self.host("C:\\unwaited.txt")) == "unwaited"))
 
     def fake_xdg_open(self):
         bin_dir = self.prefix / "fakebin"
@@ -69,10 +75,14 @@ class Starting(ScriptTestCase):
             put("stopped", Lua_KillAllTaskByName("sleeper.exe"))
             put("explorer_missing", Lua_ExplorerExec("C:\\tools\\missing.exe", ""))
             put("shellexec", Lua_ShellExec("C:\\tools\\luarun.exe", "C:\\child.lua hidden C:\\hidden.txt"))
+            local f = io.open("C:\\hidden.txt", "rb")
+            put("shellexec_done_on_return", f ~= nil) if f then f:close() end
         ''')
         self.assertEqual((values["explorer"], values["sleeper_started"], values["stopped"], values["shellexec"]),
                          ("true", "true", "true", "true"))
-        # Not waited for: the child finishes on its own after the call returned.
+        # Not waited for: the child, which waits a moment before it writes, had not
+        # written when the call returned, and finishes on its own afterwards.
+        self.assertEqual(values["shellexec_done_on_return"], "false")
         self.assertTrue(wait_for(lambda: read_text(self.host("C:\\hidden.txt")) == "hidden"))
 
 
@@ -93,11 +103,14 @@ class Stopping(ScriptTestCase):
             put("custom", Lua_TaskKill(ARGS[1], "ZrlCustom", ARGS[2], 5, 6))
         ''', custom_pid, WM_APP_1)
         self.assertEqual(values, {"polite": "true", "stubborn": "true", "custom": "true"})
-        # The polite window closed itself (exit code 7); the stubborn ones were ended by force (0).
+        # The polite window closed itself (exit code 7, WM_DESTROY seen); the stubborn ones
+        # were ended by force (0), so their windows were never destroyed.
         self.assertEqual(self.exit_code(polite), 7)
         self.assertEqual(self.exit_code(stubborn), 0)
         self.assertEqual(self.exit_code(custom), 0)
-        self.assertIn(f"syscommand {SC_CLOSE}\nclose", read_text(self.host("C:\\polite.txt")))
+        self.assertIn(f"syscommand {SC_CLOSE}\nclose\ndestroy\n", read_text(self.host("C:\\polite.txt")))
+        for log in ("C:\\stubborn.txt", "C:\\custom.txt"):
+            self.assertNotIn("destroy", read_text(self.host(log)), log)
         # The class window got SC_CLOSE from Lua_TaskKill; the process stop posts it again just
         # before its timed wait, so on a loaded machine that second one may not be handled in time.
         self.assertGreaterEqual(read_text(self.host("C:\\stubborn.txt")).count(f"syscommand {SC_CLOSE}"), 1)

@@ -13,6 +13,8 @@ from statcollector import SilentServer, StatCollector  # noqa: E402
 
 PQSTAT = BUILD / "pqstat" / "pqstat.dll"
 PROBE_DIR = "C:\\probe"
+# pqstat.dll waits at most 5 s for an HTTP report; a second more for the call around that wait.
+POST_BOUND_MS = 5000 + 1000
 
 
 class StatisticsTest(WineTestCase):
@@ -70,7 +72,7 @@ class StatisticsTest(WineTestCase):
     def test_recipe_order_sends_the_install_report_and_posts_it(self):
         with StatCollector() as collector:
             result = self.probe("recipe", f"127.0.0.1:{collector.udp_port}", collector.url("/api/InstallStat"))
-            self.assertEqual(result, {"init": "1", "post": "1", "close": "1"})
+            self.assertEqual((result["init"], result["post"], result["close"]), ("1", "1", "1"))
             udp = collector.wait(1, channel="udp")
             http = collector.wait(1, channel="http")
         install = udp[0]["json"]
@@ -105,7 +107,10 @@ class StatisticsTest(WineTestCase):
                     result = self.probe("recipe", f"127.0.0.1:{collector.udp_port}", url)
                     self.assertEqual(result["post"], "0")
                     self.assertEqual(result["init"], "1")
+                    # However the post fails, it gives up within its cap, by the probe's own clock.
+                    self.assertLess(int(result["post_ms"]), POST_BOUND_MS)
             self.assertEqual(len(collector.wait(5, timeout=1, channel="http")), 1)   # the 500 only
+            self.assertGreaterEqual(len(silent.connections), 1, "the post never reached the silent server")
 
 
 class WindowedStartupTest(WineTestCase):

@@ -1,9 +1,10 @@
 // Test window that records the messages other programs send it.
 //   msgwnd.exe <class> <log file> [stubborn]
-// Logs "ready pid=<id>", then "syscommand <wParam>", "close", and
+// Logs "ready pid=<id>", then "syscommand <wParam>", "close", "destroy" and
 // "msg <message> <wParam> <lParam>" for messages from WM_USER on. It ends with
 // exit code 7 on WM_CLOSE; a stubborn window ignores close requests and runs
-// until it is terminated (at most five minutes).
+// until it is terminated (at most five minutes). "destroy" shows the window
+// was closed by its own code: a terminated process never gets WM_DESTROY.
 #include <windows.h>
 #include <cstdio>
 #include <cwchar>
@@ -32,6 +33,7 @@ LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (!g_stubborn) DestroyWindow(window);
         return 0;
     case WM_DESTROY:
+        Log("destroy");
         PostQuitMessage(7);
         return 0;
     default:

@@ -11,7 +11,8 @@
 //   (stat_unionid 40004, stat_appid 158, stat_level 2, stat_version_ex 1.0.0.6,
 //   stat_install_addr(host, 8100), stat_init, stat_install 1,
 //   stat_http_post(url, the file's bytes or null, length, 1), stat_close 50);
-//   writes "init=", "post=" and "close=" lines to <out>.
+//   writes "init=", "post=", "post_ms=" (how long stat_http_post held the
+//   caller, by GetTickCount64) and "close=" lines to <out>.
 #include <windows.h>
 
 #include <cstdio>
@@ -86,9 +87,11 @@ int RunRecipe(FILE* out, int argc, wchar_t** argv) {
     Get<void(__stdcall*)(const char*, int)>(dll, "stat_install_addr")(host.c_str(), 8100);
     std::fprintf(out, "init=%d\n", Get<int(__stdcall*)()>(dll, "stat_init")());
     Get<void(__stdcall*)(int)>(dll, "stat_install")(1);
-    const int posted = Get<int(__stdcall*)(const char*, const char*, int, int)>(dll, "stat_http_post")(
-        url.c_str(), hasBody ? body.c_str() : nullptr, static_cast<int>(body.size()), 1);
-    std::fprintf(out, "post=%d\n", posted);
+    const auto post = Get<int(__stdcall*)(const char*, const char*, int, int)>(dll, "stat_http_post");
+    const ULONGLONG postStart = ::GetTickCount64();
+    const int posted = post(url.c_str(), hasBody ? body.c_str() : nullptr, static_cast<int>(body.size()), 1);
+    const ULONGLONG postMs = ::GetTickCount64() - postStart;
+    std::fprintf(out, "post=%d\npost_ms=%llu\n", posted, postMs);
     std::fprintf(out, "close=%d\n", Get<int(__stdcall*)(int)>(dll, "stat_close")(50));
     ::FreeLibrary(dll);
     return 0;

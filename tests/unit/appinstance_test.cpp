@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include "zrlbase/unique_handle.h"
 #include "zrlinstaller/appinstance.h"
@@ -20,9 +21,39 @@ TEST(AppInstance, FirstClaimHoldsTheNameAndLaterClaimsGetTheExistingMutex) {
     zrl::UniqueHandle second(CreateAppInstance(L"Global\\zrl-unit-instance", 7));
     EXPECT_TRUE(second.Valid());
     EXPECT_EQ(CreateAppInstance(L"Global\\zrl-unit-instance", 8), nullptr) << "another app id is another name";
-    // Any user may open the mutex: its DACL is null.
-    zrl::UniqueHandle opened(OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\zrl-unit-instance7"));
-    EXPECT_TRUE(opened.Valid());
+}
+
+// Whether the object behind `handle` carries a DACL, and whether that DACL is null.
+struct DaclState {
+    bool present = false;
+    bool null = false;
+};
+
+DaclState ReadDacl(HANDLE handle) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD error = GetSecurityInfo(handle, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                        &dacl, nullptr, &descriptor);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
+    DaclState state;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (descriptor && GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+        state.present = (control & SE_DACL_PRESENT) != 0;
+        state.null = state.present && dacl == nullptr;
+    }
+    LocalFree(descriptor);
+    return state;
+}
+
+TEST(AppInstance, TheMutexHasANullDaclSoAnyUserMayOpenIt) {
+    EXPECT_EQ(CreateAppInstance(L"Global\\zrl-unit-dacl", 0), nullptr);
+    zrl::UniqueHandle existing(CreateAppInstance(L"Global\\zrl-unit-dacl", 0));
+    ASSERT_TRUE(existing.Valid());
+    // Present and null. Default security shows either no DACL (Wine) or the token's default one.
+    const DaclState dacl = ReadDacl(existing.Get());
+    EXPECT_TRUE(dacl.present);
+    EXPECT_TRUE(dacl.null);
 }
 
 TEST(AppInstance, BringWindowToFrontRestoresAndDoesNotLeaveTheWindowTopmost) {

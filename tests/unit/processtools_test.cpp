@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <tlhelp32.h>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,33 @@ DWORD ExitCodeAfter(const Child& child, DWORD waitMs) {
     return code;
 }
 
+// tests/tools/msgwnd.exe with a window of `windowClass`; its log records the close
+// request ("close") and whether the window's own code destroyed it ("destroy").
+struct MessageWindow {
+    MessageWindow(const wchar_t* windowClass, bool stubborn) {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        log = std::wstring(temp) + windowClass + L".txt";
+        DeleteFileW(log.c_str());
+        child = Start(ToolPath(L"msgwnd.exe"), std::wstring(windowClass) + L" \"" + log + L"\"" +
+                                                   (stubborn ? L" stubborn" : L""));
+        for (int i = 0; i < 100 && Log().find("ready") == std::string::npos; ++i) Sleep(100);
+        EXPECT_NE(Log().find("ready"), std::string::npos) << "msgwnd did not start";
+    }
+    std::string Log() const {
+        std::string text;
+        if (FILE* file = _wfopen(log.c_str(), L"rb")) {
+            char buffer[256];
+            size_t count;
+            while ((count = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+            fclose(file);
+        }
+        return text;
+    }
+    std::wstring log;
+    Child child;
+};
+
 DWORD FindByName(const std::wstring& name) {
     zrl::UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     return FindProcessIdByName(snapshot.Get(), name);
@@ -101,26 +129,24 @@ TEST(ProcessTools, FindProcessIdByNameTakesTheFirstInTheSnapshot) {
 TEST(ProcessTools, CloseAndTerminateAsksWindowsFirstThenForces) {
     EXPECT_TRUE(CloseAndTerminateProcess(0));
 
-    // A program with a window ends on its own when asked to close: exit code 0, not forced.
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring state = std::wstring(temp) + L"zrl-closewnd.txt";
-    DeleteFileW(state.c_str());
-    Child windowed = Start(ToolPath(L"classwnd.exe"), L"ZrlCloseMe \"" + state + L"\" 60000");
-    for (int i = 0; i < 100 && GetFileAttributesW(state.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(100);
+    // A window that closes when asked runs its own WM_DESTROY and ends with its own code, 7.
+    const MessageWindow polite(L"ZrlCloseMe", false);
     const DWORD before = GetTickCount();
-    EXPECT_TRUE(CloseAndTerminateProcess(windowed.id));
+    EXPECT_TRUE(CloseAndTerminateProcess(polite.child.id));
     EXPECT_LT(GetTickCount() - before, 3000u) << "a polite close must not wait for the forced path";
-    EXPECT_EQ(ExitCodeAfter(windowed, 1000), 0u);
+    EXPECT_EQ(ExitCodeAfter(polite.child, 1000), 7u);
+    EXPECT_NE(polite.Log().find("close\ndestroy\n"), std::string::npos) << polite.Log();
 
-    // A program without windows is forced after the first wait.
-    Child stubborn = Start(ToolPath(L"sleeper.exe"));
-    Sleep(300);
-    EXPECT_TRUE(CloseAndTerminateProcess(stubborn.id));
-    EXPECT_EQ(ExitCodeAfter(stubborn, 1000), 0u);
+    // A window that ignores the request is asked, then ended by force: its process
+    // is gone without ever reaching WM_DESTROY.
+    const MessageWindow stubborn(L"ZrlIgnoreMe", true);
+    EXPECT_TRUE(CloseAndTerminateProcess(stubborn.child.id));
+    EXPECT_EQ(ExitCodeAfter(stubborn.child, 1000), 0u);
+    EXPECT_NE(stubborn.Log().find("close\n"), std::string::npos) << stubborn.Log();
+    EXPECT_EQ(stubborn.Log().find("destroy"), std::string::npos) << stubborn.Log();
 
     // An id that no process has any more.
-    EXPECT_TRUE(CloseAndTerminateProcess(stubborn.id));
+    EXPECT_TRUE(CloseAndTerminateProcess(stubborn.child.id));
 }
 
 TEST(ProcessTools, SetPrivilegeAdjustsKnownPrivilegesAndRefusesUnknownOnes) {

@@ -85,6 +85,7 @@ protected:
     void TearDown() override {
         SetEnvironmentVariableW(L"ZRL_COMREG_LOG", nullptr);
         SetEnvironmentVariableW(L"ZRL_COMREG_FAIL", nullptr);
+        SetEnvironmentVariableW(L"ZRL_COMREG_DELAY_MS", nullptr);
         DeleteFileW(log_.c_str());
     }
     std::string Log() const {
@@ -141,9 +142,14 @@ TEST_F(Registration, RegSvr32Failures) {
 }
 
 TEST_F(Registration, RegistDllStartsTheToolAndReturnsAtOnce) {
+    // The DLL waits two seconds before it records: a call that returns at once
+    // finds nothing recorded yet, one that waited for the tool finds the line.
+    SetEnvironmentVariableW(L"ZRL_COMREG_DELAY_MS", L"2000");
     EXPECT_EQ(Eval("Lua_RegistDll(comreg, '/s')"), "true");
+    EXPECT_EQ(Log(), "") << "the call waited for the registration tool";
     EXPECT_TRUE(WaitForLog("register\n")) << Log();
     EXPECT_EQ(Eval("Lua_RegistDll(comreg, '/u /s')"), "true");
+    EXPECT_EQ(Log(), "register\n") << "the call waited for the registration tool";
     EXPECT_TRUE(WaitForLog("register\nunregister\n")) << Log();
     zrltest::TraceFile trace;
     EXPECT_EQ(Eval("Lua_RegistDll('%ZRL_TEST_DIR%\\\\zrl_missing.dll', '/s')"), "false");
