@@ -112,10 +112,12 @@ class WineTestCase(unittest.TestCase):
         return target
 
     # Processes ---------------------------------------------------------
-    def start(self, program, *args, env=None):
+    def start(self, program, *args, env=None, quiet=False):
+        """quiet: output to /dev/null, for programs whose children outlive them
+        (a pipe held open by a started product would keep communicate() waiting)."""
+        output = subprocess.DEVNULL if quiet else subprocess.PIPE
         process = subprocess.Popen(["wine", str(program), *map(str, args)],
-                                   env={**self.env, **(env or {})},
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                   env={**self.env, **(env or {})}, stdout=output, stderr=output)
         self.processes.append(process)
         return process
 
@@ -124,11 +126,11 @@ class WineTestCase(unittest.TestCase):
         process = self.start_program(program, *args, env=env)
         return self.exit_code(process, timeout)
 
-    def start_program(self, program, *args, env=None):
+    def start_program(self, program, *args, env=None, quiet=False):
         """Starts a program whose exit code exit_code() reads later."""
         self.exit_runs = getattr(self, "exit_runs", 0) + 1
         result = "C:\\zrl-exit-%d.txt" % self.exit_runs
-        process = self.start(TOOLS / "exitcode.exe", result, self.windows_path(program), *args, env=env)
+        process = self.start(TOOLS / "exitcode.exe", result, self.windows_path(program), *args, env=env, quiet=quiet)
         process.result_file = self.host(result)
         return process
 

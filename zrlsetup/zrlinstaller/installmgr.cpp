@@ -22,6 +22,7 @@ bool CInstallMgr::RunPhase(const char* scriptFunction, bool stopToolsFirst) {
     ZRLScriptEngine& engine = ZRLScriptEngine::Instance();
     if (engine.Stopped()) return false;
     if (stopToolsFirst) KillAllToolProcess();
+    LOG_INFO("phase {}", scriptFunction);
     return engine.CallScriptEvent(scriptFunction);
 }
 

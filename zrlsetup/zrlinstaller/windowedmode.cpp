@@ -1,7 +1,9 @@
 // Windowed mode: the skin package, DPI awareness and the installer window.
 #include "runmodes.h"
 
+#include "dlginstall.h"
 #include "exitcodes.h"
+#include "ui/skinapp.h"
 #include "zrlbase/dllsearch.h"
 #include "zrlbase/unique_handle.h"
 #include "jvbase/jvstatmodule.h"
@@ -89,19 +91,43 @@ public:
     ReportingSession& operator=(const ReportingSession&) = delete;
 };
 
+// The toolkit's shared fonts, images and GDI+ are released when the window's
+// message loop has ended, before statistics and libcurl shut down.
+class ToolkitSession {
+public:
+    ToolkitSession() = default;
+    ~ToolkitSession() { zui::SkinApp::Term(); }
+    ToolkitSession(const ToolkitSession&) = delete;
+    ToolkitSession& operator=(const ToolkitSession&) = delete;
+};
+
+// WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_VISIBLE
+constexpr DWORD kWindowStyle = 0x96C80000;
+
 } // namespace
 
-RunOutcome RunWindowedMode(HINSTANCE instance, const RunOptions& options, ListenWindow&) {
+RunOutcome RunWindowedMode(HINSTANCE instance, const RunOptions& options, ListenWindow& listener) {
     const int appId = options.appId;
+    zui::SkinApp::SetInstance(instance);
     SkinPackage skin;
     if (!LoadSkinPackage(instance, skin)) return {zrl::exitcode::kFatalError, L"the skin package is missing"};
+    if (!zui::SkinApp::SetResourceZip(skin.data, skin.size, "")) {
+        return {zrl::exitcode::kFatalError, L"the skin package is no ZIP archive"};
+    }
     BecomePerMonitorDpiAware();
     const DWORD unionId = ReadUnionId();
     TRACE(L"windowed mode: skin %u bytes, app id %d, union id %u\r\n", skin.size, appId, unionId);
     ReportingSession reporting(instance, appId, unionId);
+    ToolkitSession toolkit;
 
-    // The skinned installer window is not part of this build yet: end without installing.
-    TRACE(L"windowed mode: the installer window is not available in this build\r\n");
-    return {zrl::exitcode::kFatalError, L"the installer window is not available in this build"};
+    CDlgInstall window(options, listener);
+    if (!window.Create(nullptr, L"", kWindowStyle, WS_EX_WINDOWEDGE)) {
+        TRACE_LAST_ERROR(L"the installer window could not be created");
+        const std::wstring why = window.BuildError().empty() ? L"the installer window could not be created"
+                                                              : L"the skin does not build: " + window.BuildError();
+        return {zrl::exitcode::kFatalError, why};
+    }
+    zui::SkinApp::MessageLoop();
+    return window.Outcome();
 }
 

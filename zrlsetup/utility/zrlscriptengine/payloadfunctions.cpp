@@ -8,6 +8,7 @@
 
 #include "scriptargs.h"
 #include "scriptcallback.h"
+#include "zrlscriptengine.h"
 #include "payload/extractor.h"
 #include "zrlbase/unique_handle.h"
 #include "jvbase/trace.h"
@@ -65,7 +66,9 @@ int Extract(const zrl::payload::ByteSource& source, const std::wstring& destDir,
         callbacks.onFileExtracted = [&](const std::wstring& path) { return onFileExtracted.Invoke(path); };
     if (onCreateFailed.Present())
         callbacks.onCreateFailed = [&](const std::wstring& path, DWORD code) { return onCreateFailed.Invoke(path, code); };
-    return zrl::payload::ExtractArchiveToDirectory(source, destDir, callbacks);
+    zrl::payload::ExtractOptions options;
+    options.progress = &ZRLScriptEngine::Instance().PayloadProgress();   // shown by the installer window
+    return zrl::payload::ExtractArchiveToDirectory(source, destDir, callbacks, options);
 }
 
 int ExtractFromFile(lua_State* L, const std::wstring& destDir, ScriptCallback& onFileExtracted,

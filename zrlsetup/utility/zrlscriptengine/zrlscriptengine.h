@@ -20,6 +20,7 @@
 
 #include <lua.hpp>
 
+#include "payload/extractprogress.h"
 #include "scripthost.h"
 #include "scriptstop.h"
 
@@ -67,6 +68,9 @@ public:
     void SetHost(IScriptHost* host);
     IScriptHost& Host() const;
 
+    // How far the current payload extraction has come; read from any thread.
+    zrl::payload::ExtractProgress& PayloadProgress() { return payloadProgress_; }
+
     // Files and folders the scripts scheduled for deletion at the next restart.
     void NoteRestartOperation(const std::wstring& path);
     // Whether any of them still exists, so the run needs a restart to finish.
@@ -87,6 +91,7 @@ private:
     UnattendedScriptHost unattended_;
     IScriptHost* host_ = &unattended_;
     std::vector<std::wstring> restartOperations_;
+    zrl::payload::ExtractProgress payloadProgress_;
 };
 
 // The error report for the error value on top of the stack: the message, then

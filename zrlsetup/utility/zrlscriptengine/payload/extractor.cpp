@@ -51,8 +51,10 @@ HANDLE CreateEntryFile(const std::wstring& path) {
 
 class Run {
 public:
-    Run(const CSzArEx& db, const ByteSource& source, const std::wstring& destDir, const ExtractCallbacks& callbacks)
-        : db_(db), source_(source), destDir_(destDir), callbacks_(callbacks), folderLimit_(db.db.NumFolders) {}
+    Run(const CSzArEx& db, const ByteSource& source, const std::wstring& destDir, const ExtractCallbacks& callbacks,
+        ExtractProgress* progress)
+        : db_(db), source_(source), destDir_(destDir), callbacks_(callbacks), progress_(progress),
+          folderLimit_(db.db.NumFolders) {}
 
     int Execute(unsigned workers);
 
@@ -62,6 +64,9 @@ public:
     const std::wstring& Path(uint32_t entry) const { return paths_[entry]; }
     size_t NameStart() const { return destDir_.size() + 1; }
     bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
+    void AddProgress(uint64_t bytes) {
+        if (progress_) progress_->done.fetch_add(bytes, std::memory_order_relaxed);
+    }
     std::mutex& WholeBlockLock() { return wholeBlock_; }
 
     void Report(uint32_t entry, Outcome outcome, int code = 0) {
@@ -108,6 +113,7 @@ private:
     const ByteSource& source_;
     const std::wstring& destDir_;
     const ExtractCallbacks& callbacks_;
+    ExtractProgress* progress_;
     std::vector<std::wstring> paths_;
     std::vector<Slot> slots_;
     std::mutex mutex_;
@@ -166,6 +172,7 @@ public:
             data += n;
             size -= n;
             left_ -= n;
+            run_.AddProgress(n);
             if (left_ == 0 && !EndCurrent()) return false;
         }
         return !run_.Stopped();
@@ -492,7 +499,15 @@ int ExtractArchiveToDirectory(const ByteSource& source, const std::wstring& dest
     const unsigned workers = WorkerCount(db, options, &streamed);
     TRACE(L"Fun:%s, Description:%u entries, %u blocks (%u streamed), %u workers\r\n", kFunction,
           static_cast<unsigned>(db.NumFiles), static_cast<unsigned>(db.db.NumFolders), streamed, workers);
-    Run run(db, source, destDir, callbacks);
+    if (options.progress) {
+        uint64_t total = 0;
+        for (uint32_t i = 0; i < db.NumFiles; ++i) {
+            if (!SzArEx_IsDir(&db, i)) total += SzArEx_GetFileSize(&db, i);
+        }
+        options.progress->done = 0;
+        options.progress->total = total;
+    }
+    Run run(db, source, destDir, callbacks, options.progress);
     return run.Execute(workers);
 }
 

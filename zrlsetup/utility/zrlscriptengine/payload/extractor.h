@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bytesource.h"
+#include "extractprogress.h"
 
 namespace zrl::payload {
 
@@ -30,6 +31,7 @@ struct ExtractCallbacks {
 struct ExtractOptions {
     unsigned workers = 0;                   // 0: one per core (ZRLSETUP_EXTRACT_WORKERS overrides)
     uint64_t memoryBudget = 96ull << 20;    // for the streaming decoders together
+    ExtractProgress* progress = nullptr;    // reset at the start, then counts the bytes written
 };
 
 // The decoder library's result codes: 0 success, 17 not a 7z archive, 3 CRC
