@@ -17,13 +17,6 @@
 namespace zui {
 namespace {
 
-bool Shown(const Control* c) {
-    for (; c; c = c->Parent()) {
-        if (!c->IsVisible()) return false;
-    }
-    return true;
-}
-
 void Collect(Control* c, std::vector<Control*>& out) {
     if (c->IsClass(L"Button") || c->IsClass(L"Label") || c->IsClass(L"RichEdit")) out.push_back(c);
     if (c->IsClass(L"RichEdit")) return;   // its browse button is listed after it by the walk below
@@ -116,7 +109,7 @@ public:
         Control* c = Child(id);
         if (!c) return E_INVALIDARG;
         long s = 0;
-        if (!Shown(c)) s |= STATE_SYSTEM_INVISIBLE;
+        if (!c->IsShown()) s |= STATE_SYSTEM_INVISIBLE;
         if (!c->IsEnabled()) s |= STATE_SYSTEM_UNAVAILABLE;
         if (c->TabSupport()) s |= STATE_SYSTEM_FOCUSABLE;
         if (pm_.Focused() == c) s |= STATE_SYSTEM_FOCUSED;
@@ -176,7 +169,7 @@ public:
         ::ScreenToClient(pm_.Window(), &p);
         const auto children = Children();
         for (size_t i = children.size(); i-- > 0;) {
-            if (Shown(children[i]) && PtInRect(&children[i]->Pos(), p)) {
+            if (children[i]->IsShown() && PtInRect(&children[i]->Pos(), p)) {
                 hit->vt = VT_I4;
                 hit->lVal = long(i + 1);
                 return S_OK;

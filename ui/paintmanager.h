@@ -81,8 +81,23 @@ public:
     void ForgetControl(Control* control);
 
 private:
+    // The message handler's parts, one per concern; each returns false for a message
+    // that is not its own (paintmanager_*.cpp).
+    bool OnPaintMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool OnMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool OnKeyMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool OnTimerMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool OnChildMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
     Control* ControlAt(POINT pt) const;
+    // The control whose native window is hwnd (null for any other window).
+    Control* ControlOfNativeWindow(HWND hwnd) const;
     void SetHot(Control* control, POINT pt);
+
+    // Window timers of the manager itself; control timers count up from 0x1000.
+    static constexpr UINT_PTR kAnimationTimer = 0x0FFF;
+    static constexpr UINT_PTR kToolTipTimer = 0x0FFE;
+    static constexpr UINT kToolTipDelayMs = 500;
 
     HWND window_ = nullptr;
     std::unique_ptr<Control> root_;

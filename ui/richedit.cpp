@@ -157,6 +157,22 @@ void RichEdit::OnScaleChanged() {
     PlaceEditWindow();
 }
 
+HBRUSH RichEdit::OnChildColor(HDC dc) {
+    if (!brush_) return nullptr;
+    const uint32_t c = textColor_;
+    ::SetTextColor(dc, RGB((c >> 16) & 255, (c >> 8) & 255, c & 255));
+    ::SetBkMode(dc, OPAQUE);
+    ::SetBkColor(dc, RGB(255, 255, 255));
+    return brush_;
+}
+
+bool RichEdit::OnNativeCommand(WORD code) {
+    if (code != EN_CHANGE) return false;
+    text_ = GetText();
+    if (manager_) manager_->SendNotify(this, L"textchanged");
+    return true;
+}
+
 void RichEdit::PaintStatusImage(PaintContext& pc) {
     const bool focused = edit_ && ::GetFocus() == edit_;
     const std::wstring* image = &normalImage_;

@@ -1,0 +1,65 @@
+// Keyboard focus, the Tab order and the keys the skinned window handles itself:
+// Tab/Shift+Tab move the focus, Space/Enter activate the focused control.
+#include "paintmanager.h"
+
+#include <algorithm>
+
+namespace zui {
+
+void SkinPaintManager::SetFocus(Control* control) {
+    if (control == focused_) {
+        if (control && !control->TakesNativeFocus() && window_ && ::GetFocus() != window_) ::SetFocus(window_);
+        return;
+    }
+    Control* old = focused_;
+    focused_ = control;
+    if (old) {
+        old->OnFocus(false);
+        old->Invalidate();
+        SendNotify(old, L"killfocus");
+    }
+    if (control) {
+        if (!control->TakesNativeFocus() && window_) ::SetFocus(window_);
+        control->OnFocus(true);
+        control->Invalidate();
+        SendNotify(control, L"setfocus");
+    }
+}
+
+void SkinPaintManager::AddTabControl(Control* control) {
+    if (std::find(tabControls_.begin(), tabControls_.end(), control) == tabControls_.end()) {
+        tabControls_.push_back(control);
+    }
+}
+
+bool SkinPaintManager::MoveFocus(bool forward) {
+    std::vector<Control*> usable;
+    for (Control* c : tabControls_) {
+        if (c->IsEnabled() && c->IsShown()) usable.push_back(c);
+    }
+    if (usable.empty()) return false;
+    auto it = std::find(usable.begin(), usable.end(), focused_);
+    size_t next;
+    if (it == usable.end()) next = forward ? 0 : usable.size() - 1;
+    else {
+        const size_t i = size_t(it - usable.begin());
+        next = forward ? (i + 1) % usable.size() : (i + usable.size() - 1) % usable.size();
+    }
+    SetFocus(usable[next]);
+    return true;
+}
+
+bool SkinPaintManager::OnKeyMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT&) {
+    if (msg != WM_KEYDOWN) return false;
+    if (wParam == VK_TAB) {
+        MoveFocus(::GetKeyState(VK_SHIFT) >= 0);
+        return true;
+    }
+    if ((wParam == VK_SPACE || wParam == VK_RETURN) && focused_ && !focused_->TakesNativeFocus()) {
+        focused_->Activate();
+        return true;
+    }
+    return false;
+}
+
+} // namespace zui
