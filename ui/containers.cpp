@@ -35,6 +35,24 @@ int Container::IndexOf(const Control* c) const {
     return -1;
 }
 
+namespace {
+
+void CollectClass(const Container& box, const std::wstring& className, std::vector<Control*>& out) {
+    for (size_t i = 0; i < box.Count(); ++i) {
+        Control* c = box.At(i);
+        if (c->IsClass(className)) out.push_back(c);
+        if (const Container* inner = c->AsContainer()) CollectClass(*inner, className, out);
+    }
+}
+
+} // namespace
+
+std::vector<Control*> Container::FindAll(const std::wstring& className) const {
+    std::vector<Control*> found;
+    CollectClass(*this, className, found);
+    return found;
+}
+
 void Container::SetManager(SkinPaintManager* pm, Control* parent) {
     Control::SetManager(pm, parent);
     for (auto& c : children_) c->SetManager(pm, this);

@@ -21,6 +21,9 @@ public:
     size_t Count() const { return children_.size(); }
     Control* At(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
     int IndexOf(const Control* c) const;
+    // Every control of the class (or of a class derived from it) below this container,
+    // at any depth, in tree order (a container before its children).
+    std::vector<Control*> FindAll(const std::wstring& className) const;
 
     void SetManager(SkinPaintManager* pm, Control* parent) override;
     void SetPos(const RECT& rc) override;

@@ -312,6 +312,58 @@ TEST(Painting, ProgressFillFollowsTheValueAtEveryScale) {
     zui::SkinApp::Term();
 }
 
+namespace {
+
+// The carried skin set up for the toolkit (torn down after each test) and its layout built.
+class SkinTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zip_ = CarriedSkin();
+        ASSERT_TRUE(zui::SkinApp::SetResourceZip(zip_.data(), zip_.size()));
+    }
+    void TearDown() override { zui::SkinApp::Term(); }
+
+    // Builds Layout/Layout.xml into pm (without a window) at a scale.
+    static void Build(zui::SkinPaintManager& pm, int scale = 100) {
+        zui::LayoutBuilder builder(zui::SkinApp::Archive(), pm);
+        std::unique_ptr<zui::Control> root = builder.Build("Layout/Layout.xml");
+        ASSERT_TRUE(root) << builder.Error();
+        pm.SetScale(scale);
+        pm.AttachRoot(std::move(root));
+    }
+    static std::wstring Names(const std::vector<zui::Control*>& controls) {
+        std::wstring out;
+        for (const zui::Control* c : controls) out += (out.empty() ? L"" : L" ") + c->Name();
+        return out;
+    }
+
+    std::string zip_;
+};
+
+} // namespace
+
+TEST_F(SkinTree, FindAllListsAClassBelowAContainerInTreeOrder) {
+    zui::SkinPaintManager pm;
+    Build(pm);
+    zui::Container* root = pm.Root()->AsContainer();
+    zui::Container* tabs = pm.FindControl(L"TabMain")->AsContainer();
+    zui::Container* start = pm.FindControl(L"VertInitView")->AsContainer();
+    const struct { zui::Container* below; const wchar_t* cls; const wchar_t* names; } cases[] = {
+        {root, L"Option", L"CheckLicence StartMenuShortcutChk ShouldStartWithWindowsChk"},
+        // Derived classes count (an Option is a Button); the browse button inside the field is found;
+        // the caption buttons outside TabMain are not.
+        {tabs, L"Button", L"BtnInstall CheckLicence BtnLicenceLink BtnSelectPath StartMenuShortcutChk "
+                          L"ShouldStartWithWindowsChk BtnStart"},
+        {root, L"TabLayout", L"TabMain"},
+        {tabs, L"TabLayout", L""},                       // not the container itself
+        {start, L"Progress", L""},
+        {root, L"Progress", L"ProgressInstall"},          // on a hidden page too
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Names(c.below->FindAll(c.cls)), c.names) << c.below->Name() << " " << c.cls;
+    }
+}
+
 TEST(LayoutBuilder, ReportsLayoutsThatCannotBeBuilt) {
     const std::string zip = MakeZip({{"bad.xml", "<Window><VerticalLayout>"}, {"odd.xml", "<Window><Gizmo/></Window>"},
                                      {"inc.xml", "<Window><Include source=\"none.xml\"/><Control/></Window>"},
