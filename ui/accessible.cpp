@@ -182,6 +182,7 @@ public:
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT id) override {
         Control* c = Child(id);
         if (!c) return E_INVALIDARG;
+        SkinPaintManager::DispatchScope scope(pm_);   // a click handler may remove the control
         return c->Activate() ? S_OK : DISP_E_MEMBERNOTFOUND;
     }
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }

@@ -13,11 +13,10 @@
 namespace zui {
 namespace {
 
-void InitTree(Control* c, SkinPaintManager& pm) {
+void InitTree(Control* c) {
     c->Init();
-    if (c->TabSupport()) pm.AddTabControl(c);
     if (Container* box = c->AsContainer()) {
-        for (size_t i = 0; i < box->Count(); ++i) InitTree(box->At(i), pm);
+        for (size_t i = 0; i < box->Count(); ++i) InitTree(box->At(i));
     }
 }
 
@@ -91,7 +90,7 @@ void SkinPaintManager::AttachRoot(std::unique_ptr<Control> root) {
     root_ = std::move(root);
     if (!root_) return;
     root_->SetManager(this, nullptr);
-    InitTree(root_.get(), *this);
+    InitTree(root_.get());
     Layout();
 }
 
@@ -184,23 +183,54 @@ void SkinPaintManager::SendNotify(Control* sender, const std::wstring& type, WPA
     for (INotifyReceiver* r : receivers) r->Notify(msg);
 }
 
+void SkinPaintManager::ControlAdded(Control* control) {
+    InitTree(control);
+    Layout();
+    Invalidate();
+}
+
+void SkinPaintManager::DisposeControl(std::unique_ptr<Control> control) {
+    if (!control) return;
+    ForgetControl(control.get());
+    if (dispatchDepth_ > 0) disposed_.push_back(std::move(control));
+}
+
 void SkinPaintManager::ForgetControl(Control* control) {
     if (Container* box = control->AsContainer()) {
         for (size_t i = 0; i < box->Count(); ++i) ForgetControl(box->At(i));
     }
-    if (focused_ == control) focused_ = nullptr;
-    if (hot_ == control) hot_ = nullptr;
-    if (pushed_ == control) pushed_ = nullptr;
-    tabControls_.erase(std::remove(tabControls_.begin(), tabControls_.end(), control), tabControls_.end());
+    if (focused_ == control) {
+        SetFocus(nullptr);   // "killfocus" while the control still exists
+        HWND native = control->NativeWindow();
+        if (native && window_ && ::GetFocus() == native) ::SetFocus(window_);
+    }
+    if (hot_ == control) {
+        hot_ = nullptr;
+        toolTip_.Hide();
+        if (window_) ::KillTimer(window_, kToolTipTimer);
+    }
+    if (pushed_ == control) {
+        pushed_ = nullptr;
+        if (window_ && ::GetCapture() == window_) ::ReleaseCapture();
+    }
     RemoveTimers(control);
+    control->SyncShown(false);
 }
 
 bool SkinPaintManager::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     result = 0;
+    DispatchScope scope(*this);
     if (msg == WM_GETOBJECT) return AnswerGetObject(*this, wParam, lParam, result);
     return OnPaintMessage(msg, wParam, lParam, result) || OnMouseMessage(msg, wParam, lParam, result) ||
            OnKeyMessage(msg, wParam, lParam, result) || OnTimerMessage(msg, wParam, lParam, result) ||
            OnChildMessage(msg, wParam, lParam, result);
+}
+
+SkinPaintManager::DispatchScope::~DispatchScope() {
+    if (--pm_.dispatchDepth_ > 0 || pm_.disposed_.empty()) return;
+    // Destroying a native window sends messages that come back here: empty the list first.
+    std::vector<std::unique_ptr<Control>> done;
+    done.swap(pm_.disposed_);
 }
 
 bool SkinPaintManager::OnPaintMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {

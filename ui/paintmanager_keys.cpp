@@ -2,6 +2,8 @@
 // Tab/Shift+Tab move the focus, Space/Enter activate the focused control.
 #include "paintmanager.h"
 
+#include "containers.h"
+
 #include <algorithm>
 
 namespace zui {
@@ -26,15 +28,26 @@ void SkinPaintManager::SetFocus(Control* control) {
     }
 }
 
-void SkinPaintManager::AddTabControl(Control* control) {
-    if (std::find(tabControls_.begin(), tabControls_.end(), control) == tabControls_.end()) {
-        tabControls_.push_back(control);
+namespace {
+
+void CollectTabControls(Control* c, std::vector<Control*>& out) {
+    if (c->TabSupport()) out.push_back(c);
+    if (Container* box = c->AsContainer()) {
+        for (size_t i = 0; i < box->Count(); ++i) CollectTabControls(box->At(i), out);
     }
+}
+
+} // namespace
+
+std::vector<Control*> SkinPaintManager::TabControls() const {
+    std::vector<Control*> order;
+    if (root_) CollectTabControls(root_.get(), order);
+    return order;
 }
 
 bool SkinPaintManager::MoveFocus(bool forward) {
     std::vector<Control*> usable;
-    for (Control* c : tabControls_) {
+    for (Control* c : TabControls()) {
         if (c->IsEnabled() && c->IsShown()) usable.push_back(c);
     }
     if (usable.empty()) return false;

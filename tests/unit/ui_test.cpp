@@ -1,19 +1,25 @@
 // Skin toolkit units: the ZIP reader, DPI steps, image variant and descriptor
-// rules, SVG rendering on GDI+, and building layouts from the carried skin.
+// rules, SVG rendering on GDI+, building layouts from the carried skin, and a
+// live window on it (Wine's null display driver): the tree changed at run
+// time, timers, keys, screen-reader names and DPI changes.
 #include "ui/containers.h"
 #include "ui/controls.h"
 #include "ui/dpi.h"
 #include "ui/imagedesc.h"
 #include "ui/layoutbuilder.h"
 #include "ui/paintmanager.h"
+#include "ui/richedit.h"
 #include "ui/skinapp.h"
+#include "ui/skinwindow.h"
 #include "ui/svgimage.h"
 #include "ui/zipreader.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -376,4 +382,216 @@ TEST(LayoutBuilder, ReportsLayoutsThatCannotBeBuilt) {
         EXPECT_FALSE(builder.Build(file)) << file;
         EXPECT_FALSE(builder.Error().empty()) << file;
     }
+}
+
+namespace {
+
+// A window on the carried skin that records its notifications as "<type> <sender>"
+// ("timer <sender> <id>" for timers) and can act on them.
+class RecordingWindow : public zui::SkinWindow {
+public:
+    const wchar_t* GetWindowClassName() const override { return L"ZuiUnitTestWindow"; }
+    std::wstring GetSkinFile() override { return L"Layout/Layout.xml"; }
+    void Notify(zui::Notification& msg) override {
+        std::wstring line = msg.type + L" " + (msg.sender ? msg.sender->Name() : L"-");
+        if (msg.type == L"timer") line += L" " + std::to_wstring(msg.wParam);
+        events.push_back(line);
+        if (onNotify) onNotify(msg);
+        SkinWindow::Notify(msg);
+    }
+    size_t Count(const std::wstring& line) const { return size_t(std::count(events.begin(), events.end(), line)); }
+
+    std::vector<std::wstring> events;
+    std::function<void(zui::Notification&)> onNotify;
+};
+
+// A button that counts its Init calls and says when it is destroyed.
+class ProbeButton : public zui::Button {
+public:
+    ProbeButton(const std::wstring& name, bool* destroyed = nullptr) : destroyed_(destroyed) {
+        SetName(name);
+        SetAttribute(L"width", L"40");
+        SetAttribute(L"TabSuppot", L"true");
+    }
+    ~ProbeButton() override { if (destroyed_) *destroyed_ = true; }
+    void Init() override { ++inits; }
+    int inits = 0;
+private:
+    bool* destroyed_;
+};
+
+class LiveWindow : public SkinTree {
+protected:
+    void SetUp() override {
+        SkinTree::SetUp();
+        ASSERT_TRUE(window_.Create(nullptr, L"ZuiUnitTest", WS_POPUP, 0)) << window_.BuildError();
+        pm_ = &window_.PaintManager();
+    }
+    void TearDown() override {
+        if (window_.GetHWND()) ::DestroyWindow(window_.GetHWND());
+        SkinTree::TearDown();
+    }
+    zui::Control* Find(const wchar_t* name) const { return pm_->FindControl(name); }
+    // Handles the thread's messages until done() or about five seconds have passed.
+    static bool PumpUntil(const std::function<bool()>& done) {
+        const DWORD start = ::GetTickCount();
+        while (!done()) {
+            if (::GetTickCount() - start > 5000) return false;
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            MSG msg;
+            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+        }
+        return true;
+    }
+    LPARAM Centre(const zui::Control* c) const {
+        const RECT& r = c->Pos();
+        return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    std::wstring TabOrder() const { return Names(pm_->TabControls()); }
+
+    RecordingWindow window_;
+    zui::SkinPaintManager* pm_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(LiveWindow, RemoveAllForgetsFocusHotPushedTimersAndTabOrderOfRemovedControls) {
+    HWND hwnd = window_.GetHWND();
+    zui::Control* first = Find(L"StartMenuShortcutChk");
+    zui::Container* row = first->Parent()->AsContainer();
+    // Pressed (hot, pushed, captured), with a timer; its sibling focused; a timer on a control that stays.
+    ::SendMessageW(hwnd, WM_MOUSEMOVE, 0, Centre(first));
+    ::SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, Centre(first));
+    pm_->SetFocus(Find(L"ShouldStartWithWindowsChk"));
+    ASSERT_EQ(pm_->Hot(), first);
+    ASSERT_EQ(pm_->Pushed(), first);
+    ASSERT_EQ(::GetCapture(), hwnd);
+    ASSERT_TRUE(pm_->SetTimer(first, 3, 10));
+    ASSERT_TRUE(pm_->SetTimer(Find(L"BtnInstall"), 4, 10));
+    window_.events.clear();
+
+    row->RemoveAll();
+    EXPECT_EQ(row->Count(), 0u);
+    EXPECT_EQ(pm_->Focused(), nullptr);
+    EXPECT_EQ(pm_->Hot(), nullptr);
+    EXPECT_EQ(pm_->Pushed(), nullptr);
+    EXPECT_NE(::GetCapture(), hwnd);
+    EXPECT_EQ(window_.Count(L"killfocus ShouldStartWithWindowsChk"), 1u);
+    EXPECT_EQ(TabOrder(), L"BtnInstall CheckLicence BtnLicenceLink EditInstallPath BtnSelectPath BtnStart");
+    EXPECT_FALSE(pm_->FindControl(L"StartMenuShortcutChk"));
+    // The surviving timer still runs; the removed control's never reaches the window.
+    EXPECT_TRUE(PumpUntil([&] { return window_.Count(L"timer BtnInstall 4") >= 3; }));
+    for (const std::wstring& e : window_.events) EXPECT_EQ(e.find(L"StartMenuShortcutChk"), std::wstring::npos) << e;
+    ::SendMessageW(hwnd, WM_LBUTTONUP, 0, Centre(Find(L"BtnInstall")));   // the press ends on nothing
+    EXPECT_EQ(window_.Count(L"click BtnInstall"), 0u);
+}
+
+TEST_F(LiveWindow, AddedControlsAreSetUpLaidOutRepaintedAndTakeTheirPlaceInTheTabOrder) {
+    HWND hwnd = window_.GetHWND();
+    zui::Container* row = Find(L"StartMenuShortcutChk")->Parent()->AsContainer();
+    row->RemoveAll();
+    window_.ShowWindow(true, false);   // a hidden window keeps no update region
+    ::ValidateRect(hwnd, nullptr);
+    auto digit = std::make_unique<ProbeButton>(L"Digit1");
+    ProbeButton* one = digit.get();
+    row->Add(std::move(digit));
+    row->Add(std::make_unique<ProbeButton>(L"Digit2"));
+    auto* two = static_cast<ProbeButton*>(Find(L"Digit2"));
+    ASSERT_TRUE(two);
+    EXPECT_EQ(one->inits, 1);
+    EXPECT_EQ(two->inits, 1);
+    EXPECT_EQ(one->Manager(), pm_);
+    EXPECT_EQ(two->Parent(), row);
+    // Laid out one after the other from the row's left edge, 40 wide at the window's scale.
+    const RECT rowRect = row->Pos();
+    const int width = zui::ScaleLength(40, pm_->Scale());
+    EXPECT_EQ(RectText(one->Pos()), RectText(RECT{rowRect.left, rowRect.top, rowRect.left + width, rowRect.bottom}));
+    EXPECT_EQ(two->Pos().left, one->Pos().right);
+    EXPECT_TRUE(::GetUpdateRect(hwnd, nullptr, FALSE)) << "no repaint asked for";
+    EXPECT_EQ(TabOrder(), L"BtnInstall CheckLicence BtnLicenceLink EditInstallPath BtnSelectPath Digit1 Digit2 BtnStart");
+    pm_->SetFocus(Find(L"BtnSelectPath"));
+    pm_->MoveFocus(true);
+    EXPECT_EQ(pm_->Focused(), one);
+
+    // A native field added at run time gets its window, shown with its page; removed, the window goes.
+    auto field = std::make_unique<zui::RichEdit>();
+    zui::RichEdit* edit = field.get();
+    row->Add(std::move(field));
+    HWND native = edit->NativeWindow();
+    ASSERT_TRUE(native && ::IsWindow(native));
+    EXPECT_EQ(::GetParent(native), hwnd);
+    EXPECT_TRUE(::GetWindowLongW(native, GWL_STYLE) & WS_VISIBLE);
+    row->RemoveAll();
+    EXPECT_FALSE(::IsWindow(native));
+
+    // A page added to a live tab layout stays hidden until it is selected.
+    auto* tabs = static_cast<zui::TabLayout*>(Find(L"TabMain"));
+    tabs->Add(std::make_unique<zui::VerticalLayout>());
+    zui::Control* page = tabs->At(3);
+    EXPECT_FALSE(page->IsVisible());
+    EXPECT_TRUE(Find(L"VertInitView")->IsVisible());
+    tabs->SelectItem(3);
+    EXPECT_TRUE(page->IsVisible());
+    EXPECT_FALSE(Find(L"VertInitView")->IsVisible());
+}
+
+TEST_F(LiveWindow, AControlRemovedByItsOwnClickLivesUntilTheClickIsHandled) {
+    HWND hwnd = window_.GetHWND();
+    zui::Container* row = Find(L"StartMenuShortcutChk")->Parent()->AsContainer();
+    row->RemoveAll();
+    bool destroyed = false, destroyedInHandler = true;
+    row->Add(std::make_unique<ProbeButton>(L"Digit", &destroyed));
+    zui::Control* digit = Find(L"Digit");
+    window_.onNotify = [&](zui::Notification& msg) {
+        if (msg.type != L"click" || msg.sender != digit) return;
+        row->RemoveAll();
+        destroyedInHandler = destroyed;
+    };
+    ::SendMessageW(hwnd, WM_MOUSEMOVE, 0, Centre(digit));
+    ::SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, Centre(digit));
+    ::SendMessageW(hwnd, WM_LBUTTONUP, 0, Centre(digit));
+    EXPECT_EQ(window_.Count(L"click Digit"), 1u);
+    EXPECT_FALSE(destroyedInHandler);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(pm_->Hot(), nullptr);
+    // Outside a message the removal destroys at once.
+    destroyed = false;
+    row->Add(std::make_unique<ProbeButton>(L"Digit", &destroyed));
+    row->RemoveAll();
+    EXPECT_TRUE(destroyed);
+}
+
+TEST_F(LiveWindow, ControlTimersReportSenderAndIdUntilKilled) {
+    zui::Control* install = Find(L"BtnInstall");
+    zui::Control* start = Find(L"BtnStart");
+    ASSERT_TRUE(pm_->SetTimer(install, 7, 10));
+    ASSERT_TRUE(pm_->SetTimer(install, 7, 10));   // set again: re-armed, not doubled
+    ASSERT_TRUE(pm_->SetTimer(start, 9, 10));
+    ASSERT_TRUE(pm_->SetTimer(start, 8, 10));
+    EXPECT_TRUE(PumpUntil([&] {
+        return window_.Count(L"timer BtnInstall 7") >= 2 && window_.Count(L"timer BtnStart 9") >= 2 &&
+               window_.Count(L"timer BtnStart 8") >= 2;
+    }));
+    for (const std::wstring& e : window_.events) {
+        EXPECT_TRUE(e == L"timer BtnInstall 7" || e == L"timer BtnStart 9" || e == L"timer BtnStart 8") << e;
+    }
+    EXPECT_TRUE(pm_->KillTimer(install, 7));
+    EXPECT_FALSE(pm_->KillTimer(install, 7));
+    EXPECT_TRUE(pm_->KillTimer(start, 8));
+    EXPECT_FALSE(pm_->KillTimer(start, 7));       // an id of another control
+    window_.events.clear();
+    EXPECT_TRUE(PumpUntil([&] { return window_.Count(L"timer BtnStart 9") >= 4; }));
+    EXPECT_EQ(window_.Count(L"timer BtnInstall 7"), 0u);
+    EXPECT_EQ(window_.Count(L"timer BtnStart 8"), 0u);
+    // A timer killed from its own notification does not come again.
+    window_.onNotify = [&](zui::Notification& msg) {
+        if (msg.type == L"timer" && msg.wParam == 9) pm_->KillTimer(msg.sender, 9);
+    };
+    window_.events.clear();
+    ASSERT_TRUE(pm_->SetTimer(install, 5, 10));
+    EXPECT_TRUE(PumpUntil([&] { return window_.Count(L"timer BtnInstall 5") >= 4; }));
+    EXPECT_LE(window_.Count(L"timer BtnStart 9"), 1u);
 }
