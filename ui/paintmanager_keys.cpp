@@ -68,11 +68,12 @@ bool SkinPaintManager::OnKeyMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT&) {
         MoveFocus(::GetKeyState(VK_SHIFT) >= 0);
         return true;
     }
-    if ((wParam == VK_SPACE || wParam == VK_RETURN) && focused_ && !focused_->TakesNativeFocus()) {
+    if (wParam == VK_SPACE && focused_ && !focused_->TakesNativeFocus()) {
         focused_->Activate();
         return true;
     }
-    return false;
+    // Enter that no focused control takes is left to the window (SkinWindow::OnKey).
+    return wParam == VK_RETURN && focused_ && !focused_->TakesNativeFocus() && focused_->Activate();
 }
 
 } // namespace zui

@@ -170,6 +170,8 @@ void SkinWindow::Notify(Notification& msg) {
 
 bool SkinWindow::MessageFilter(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
+bool SkinWindow::OnKey(UINT) { return false; }
+
 std::unique_ptr<Control> SkinWindow::CreateControl(const std::wstring&) { return nullptr; }
 
 std::wstring SkinWindow::QueryControlText(const std::wstring&, const std::wstring&) { return {}; }
@@ -228,6 +230,7 @@ LRESULT SkinWindow::DefaultHandler(UINT msg, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
     if (MessageFilter(msg, wParam, lParam, result)) return result;
     if (pm_.Window() && pm_.MessageHandler(msg, wParam, lParam, result)) return result;
+    if (msg == WM_KEYDOWN && (wParam == VK_ESCAPE || wParam == VK_RETURN) && OnKey(UINT(wParam))) return 0;
     return ::DefWindowProcW(window_, msg, wParam, lParam);
 }
 

@@ -56,6 +56,10 @@ public:
     void Notify(Notification& msg) override;
     // A message seen by the window before the toolkit handles it; true swallows it.
     virtual bool MessageFilter(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // Keys the focused control does not use: Esc always, Enter when no focused control
+    // took it (none is focused, it cannot be activated, or it is the text field). True
+    // when the window used the key. The base does nothing.
+    virtual bool OnKey(UINT vk);
     // Controls of classes the toolkit does not know.
     virtual std::unique_ptr<Control> CreateControl(const std::wstring& className);
     // Asked once per named control after the layout is built, with the control's

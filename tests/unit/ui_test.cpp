@@ -370,6 +370,33 @@ TEST_F(SkinTree, FindAllListsAClassBelowAContainerInTreeOrder) {
     }
 }
 
+TEST_F(SkinTree, TabWalksShownEnabledControlsInLayoutOrder) {
+    zui::SkinPaintManager pm;
+    Build(pm);
+    auto walk = [&pm](int steps, bool forward) {
+        std::vector<zui::Control*> seen;
+        for (int i = 0; i < steps && pm.MoveFocus(forward); ++i) seen.push_back(pm.Focused());
+        return Names(seen);
+    };
+    auto* tabs = static_cast<zui::TabLayout*>(pm.FindControl(L"TabMain"));
+    // The start page's buttons, options and field (the caption buttons have no Tab stop), then round again.
+    EXPECT_EQ(walk(8, true), L"BtnInstall CheckLicence BtnLicenceLink EditInstallPath BtnSelectPath "
+                             L"StartMenuShortcutChk ShouldStartWithWindowsChk BtnInstall");
+    EXPECT_EQ(walk(2, false), L"ShouldStartWithWindowsChk StartMenuShortcutChk");
+    // Disabled and hidden controls, and everything in a hidden container, are passed over.
+    pm.FindControl(L"CheckLicence")->SetEnabled(false);
+    pm.FindControl(L"BtnLicenceLink")->SetVisible(false);
+    pm.FindControl(L"EditInstallPath")->Parent()->SetVisible(false);
+    pm.SetFocus(nullptr);
+    EXPECT_EQ(walk(4, true), L"BtnInstall StartMenuShortcutChk ShouldStartWithWindowsChk BtnInstall");
+    // Other pages: only what they show.
+    tabs->SelectItem(2, false);
+    EXPECT_EQ(walk(2, true), L"BtnStart BtnStart");
+    tabs->SelectItem(1, false);
+    EXPECT_EQ(walk(1, true), L"");
+    EXPECT_FALSE(pm.MoveFocus(true));
+}
+
 TEST(LayoutBuilder, ReportsLayoutsThatCannotBeBuilt) {
     const std::string zip = MakeZip({{"bad.xml", "<Window><VerticalLayout>"}, {"odd.xml", "<Window><Gizmo/></Window>"},
                                      {"inc.xml", "<Window><Include source=\"none.xml\"/><Control/></Window>"},
@@ -399,9 +426,14 @@ public:
         if (onNotify) onNotify(msg);
         SkinWindow::Notify(msg);
     }
+    bool OnKey(UINT vk) override {
+        keys.push_back(vk);
+        return true;
+    }
     size_t Count(const std::wstring& line) const { return size_t(std::count(events.begin(), events.end(), line)); }
 
     std::vector<std::wstring> events;
+    std::vector<UINT> keys;
     std::function<void(zui::Notification&)> onNotify;
 };
 
@@ -594,4 +626,44 @@ TEST_F(LiveWindow, ControlTimersReportSenderAndIdUntilKilled) {
     ASSERT_TRUE(pm_->SetTimer(install, 5, 10));
     EXPECT_TRUE(PumpUntil([&] { return window_.Count(L"timer BtnInstall 5") >= 4; }));
     EXPECT_LE(window_.Count(L"timer BtnStart 9"), 1u);
+}
+
+TEST_F(LiveWindow, EscAndUnusedEnterGoToTheWindowsOnKey) {
+    HWND hwnd = window_.GetHWND();
+    auto key = [](HWND target, UINT vk) { ::SendMessageW(target, WM_KEYDOWN, vk, 1); };
+    // Nothing focused: Enter and Esc reach OnKey, Space does nothing.
+    key(hwnd, VK_RETURN);
+    key(hwnd, VK_ESCAPE);
+    key(hwnd, VK_SPACE);
+    EXPECT_EQ(window_.keys, (std::vector<UINT>{VK_RETURN, VK_ESCAPE}));
+    EXPECT_TRUE(window_.events.empty());
+    // A focused button takes Enter (and Space); Esc still goes to the window.
+    window_.keys.clear();
+    pm_->SetFocus(Find(L"BtnInstall"));
+    key(hwnd, VK_RETURN);
+    key(hwnd, VK_SPACE);
+    key(hwnd, VK_ESCAPE);
+    EXPECT_EQ(window_.Count(L"click BtnInstall"), 2u);
+    EXPECT_EQ(window_.keys, (std::vector<UINT>{VK_ESCAPE}));
+    // A focused option toggles on Space and Enter.
+    auto* licence = static_cast<zui::Option*>(Find(L"CheckLicence"));
+    pm_->SetFocus(licence);
+    key(hwnd, VK_SPACE);
+    EXPECT_FALSE(licence->IsSelected());
+    key(hwnd, VK_RETURN);
+    EXPECT_TRUE(licence->IsSelected());
+    // A focused control that cannot act leaves Enter to the window.
+    window_.keys.clear();
+    pm_->SetFocus(Find(L"BtnInstall"));
+    Find(L"BtnInstall")->SetEnabled(false);
+    key(hwnd, VK_RETURN);
+    EXPECT_EQ(window_.keys, (std::vector<UINT>{VK_RETURN}));
+    // In the path field, typing stays in the field; Enter and Esc go to the window.
+    window_.keys.clear();
+    auto* edit = static_cast<zui::RichEdit*>(Find(L"EditInstallPath"));
+    pm_->SetFocus(edit);
+    key(edit->NativeWindow(), 'A');
+    key(edit->NativeWindow(), VK_RETURN);
+    key(edit->NativeWindow(), VK_ESCAPE);
+    EXPECT_EQ(window_.keys, (std::vector<UINT>{VK_RETURN, VK_ESCAPE}));
 }
