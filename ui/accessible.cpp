@@ -27,6 +27,39 @@ void Collect(Control* c, std::vector<Control*>& out) {
 
 BSTR Bstr(const std::wstring& s) { return ::SysAllocStringLen(s.data(), UINT(s.size())); }
 
+// A plain label (not a button or a progress bar) that shows a text.
+bool IsCaption(const Control* c) {
+    return c && c->IsClass(L"Label") && !c->IsClass(L"Button") && !c->IsClass(L"Progress") && !c->Text().empty();
+}
+
+// The label that names a control without a text of its own: the sibling just before
+// it, else the one just after it (a progress bar's caption sits below the bar).
+const Control* CaptionOf(const Control* c) {
+    Container* box = c->Parent() ? c->Parent()->AsContainer() : nullptr;
+    if (!box) return nullptr;
+    const int i = box->IndexOf(c);
+    if (IsCaption(box->At(size_t(i - 1)))) return box->At(size_t(i - 1));
+    if (IsCaption(box->At(size_t(i + 1)))) return box->At(size_t(i + 1));
+    return nullptr;
+}
+
+// The name a screen reader says, from the layout's texts: the control's own text (a
+// text field's text is its value), its tooltip, its caption label, its userdata, and
+// only then its control name.
+std::wstring AccessibleName(const Control* c) {
+    if (!c->IsClass(L"RichEdit") && !c->Text().empty()) return c->Text();
+    if (!c->ToolTip().empty()) return c->ToolTip();
+    if (const Control* caption = CaptionOf(c)) return caption->Text();
+    if (!c->UserData().empty()) return c->UserData();
+    return c->Name();
+}
+
+// A progress bar's value as a percentage of its range.
+std::wstring PercentText(const Progress& p) {
+    const int range = p.MaxValue() - p.MinValue();
+    return std::to_wstring(range > 0 ? ::MulDiv(p.Value() - p.MinValue(), 100, range) : 0) + L"%";
+}
+
 class ClientAccessible final : public IAccessible {
 public:
     explicit ClientAccessible(SkinPaintManager& pm) : pm_(pm) {}
@@ -74,10 +107,7 @@ public:
         }
         Control* c = Child(id);
         if (!c) return E_INVALIDARG;
-        std::wstring text = c->IsClass(L"RichEdit") ? c->UserData() : c->Text();
-        if (text.empty()) text = c->ToolTip();
-        if (text.empty()) text = c->Name();
-        *name = Bstr(text);
+        *name = Bstr(AccessibleName(c));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT id, BSTR* value) override {
@@ -85,7 +115,7 @@ public:
         Control* c = Child(id);
         if (!c) return IsSelf(id) ? S_FALSE : E_INVALIDARG;
         if (c->IsClass(L"RichEdit")) *value = Bstr(static_cast<RichEdit*>(c)->GetText());
-        else if (c->IsClass(L"Progress")) *value = Bstr(std::to_wstring(static_cast<Progress*>(c)->Value()) + L"%");
+        else if (c->IsClass(L"Progress")) *value = Bstr(PercentText(*static_cast<Progress*>(c)));
         else return S_FALSE;
         return S_OK;
     }

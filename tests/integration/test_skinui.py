@@ -258,9 +258,10 @@ class SkinUiTest(WineTestCase):
         self.assertTrue(seen["我已阅读并同意"][1] & CHECKED)
         self.assertEqual(seen["InstallPath"], (ROLE_TEXT, FOCUSABLE, "$global_install_path$"))
         self.assertEqual(seen["最小化"][0], ROLE_PUSHBUTTON)
-        self.assertEqual(seen["ProgressInstall"][0], ROLE_PROGRESSBAR)
-        self.assertTrue(seen["ProgressInstall"][1] & INVISIBLE)     # on a hidden page
-        self.assertEqual(seen["ProgressInstall"][2], "0%")
+        # The bar is named by its caption label (which is listed too, as static text).
+        bars = [(entry[3], int(entry[2])) for entry in acc if int(entry[1]) == ROLE_PROGRESSBAR]
+        self.assertEqual(bars[0][0], "安装中...  (75%) = 0%")
+        self.assertTrue(bars[0][1] & INVISIBLE)     # on a hidden page
         self.close(process)
 
     def test_mouse_states_and_notifications(self):

@@ -15,12 +15,14 @@
 #include "ui/zipreader.h"
 
 #include <gtest/gtest.h>
+#include <oleacc.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -666,4 +668,92 @@ TEST_F(LiveWindow, EscAndUnusedEnterGoToTheWindowsOnKey) {
     key(edit->NativeWindow(), VK_RETURN);
     key(edit->NativeWindow(), VK_ESCAPE);
     EXPECT_EQ(window_.keys, (std::vector<UINT>{VK_RETURN, VK_ESCAPE}));
+}
+
+namespace {
+
+struct AccessibleChild {
+    std::wstring name, value;
+    long role = 0;
+};
+
+// What a screen reader reads from the window: its children in order.
+// Like any client it needs COM on its thread to take the object.
+std::vector<AccessibleChild> ReadAccessible(HWND hwnd) {
+    std::vector<AccessibleChild> out;
+    using FromWindowFn = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
+    HMODULE oleacc = ::LoadLibraryW(L"oleacc.dll");   // at run time: not in the test's imports
+    auto fromWindow = oleacc ? reinterpret_cast<FromWindowFn>(
+                                   reinterpret_cast<void*>(::GetProcAddress(oleacc, "AccessibleObjectFromWindow")))
+                             : nullptr;
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IAccessible* acc = nullptr;
+    if (fromWindow && SUCCEEDED(fromWindow(hwnd, DWORD(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&acc)))) {
+        long count = 0;
+        acc->get_accChildCount(&count);
+        for (long i = 1; i <= count; ++i) {
+            VARIANT id;
+            id.vt = VT_I4;
+            id.lVal = i;
+            BSTR name = nullptr, value = nullptr;
+            VARIANT role;
+            acc->get_accName(id, &name);
+            acc->get_accValue(id, &value);
+            acc->get_accRole(id, &role);
+            out.push_back({name ? name : L"", value ? value : L"", role.lVal});
+            ::SysFreeString(name);
+            ::SysFreeString(value);
+        }
+        acc->Release();
+    }
+    if (SUCCEEDED(com)) ::CoUninitialize();
+    return out;
+}
+
+// The child of that name and role, or null.
+const AccessibleChild* FindChild(const std::vector<AccessibleChild>& children, const std::wstring& name, long role) {
+    for (const AccessibleChild& c : children) {
+        if (c.name == name && c.role == role) return &c;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(LiveWindow, ReachableControlsHaveScreenReaderNamesFromTheLayoutsTexts) {
+    auto* bar = static_cast<zui::Progress*>(Find(L"ProgressInstall"));
+    bar->SetValue(75);
+    const auto seen = ReadAccessible(window_.GetHWND());
+    ASSERT_FALSE(seen.empty()) << "no IAccessible";
+    const struct { const wchar_t* control; const wchar_t* name; long role; const wchar_t* value; } cases[] = {
+        {L"BtnInstall", L"快速安装", ROLE_SYSTEM_PUSHBUTTON, L""},                       // its text
+        {L"CheckLicence", L"我已阅读并同意", ROLE_SYSTEM_CHECKBUTTON, L""},
+        {L"BtnLicenceLink", L"《安装许可协议》", ROLE_SYSTEM_PUSHBUTTON, L""},
+        {L"StartMenuShortcutChk", L"创建开始菜单快捷方式", ROLE_SYSTEM_CHECKBUTTON, L""},
+        {L"ShouldStartWithWindowsChk", L"开机自动启动", ROLE_SYSTEM_CHECKBUTTON, L""},
+        {L"BtnStart", L"立即体验", ROLE_SYSTEM_PUSHBUTTON, L""},
+        {L"minbtn", L"最小化", ROLE_SYSTEM_PUSHBUTTON, L""},                             // its tooltip
+        {L"BtnClose", L"关闭", ROLE_SYSTEM_PUSHBUTTON, L""},
+        {L"ProgressInstall", L"安装中...  (75%)", ROLE_SYSTEM_PROGRESSBAR, L"75%"},      // its caption label
+        {L"EditInstallPath", L"InstallPath", ROLE_SYSTEM_TEXT, L"$global_install_path$"},   // userdata; text is the value
+        {L"BtnSelectPath", L"SelectDirBtn", ROLE_SYSTEM_PUSHBUTTON, L""},
+    };
+    for (const auto& c : cases) {
+        const AccessibleChild* child = FindChild(seen, c.name, c.role);
+        ASSERT_TRUE(child) << "no child for " << c.control;
+        EXPECT_EQ(child->value, c.value) << c.control;
+    }
+    // No child goes by a control's internal name.
+    for (zui::Control* c : static_cast<zui::Container*>(pm_->Root())->FindAll(L"Control")) {
+        if (c->Name().empty()) continue;
+        for (const AccessibleChild& child : seen) EXPECT_NE(child.name, c->Name());
+    }
+    // The value is the share of the bar's range.
+    bar->SetAttribute(L"max", L"300");
+    bar->SetAttribute(L"min", L"100");
+    bar->SetValue(150);
+    const AccessibleChild* progress =
+        FindChild(ReadAccessible(window_.GetHWND()), L"安装中...  (75%)", ROLE_SYSTEM_PROGRESSBAR);
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->value, L"25%");
 }
