@@ -118,10 +118,19 @@ void SkinWindow::UpdateRegion() {
 void SkinWindow::ApplyMonitorDpi() {
     if (!window_) return;
     const int scale = ScaleForDpi(MonitorDpi(window_));
-    if (scale == pm_.Scale()) return;
+    if (scale != pm_.Scale()) ApplyScale(scale);
+}
+
+void SkinWindow::ApplyScale(int scale, const RECT* suggested) {
+    if (!window_ || scale <= 0) return;
     pm_.SetScale(scale);
     const SIZE size = pm_.InitSize();
-    if (size.cx > 0 && size.cy > 0) {
+    const bool sized = size.cx > 0 && size.cy > 0;
+    if (suggested) {
+        const int cx = sized ? ScaleLength(size.cx, scale) : suggested->right - suggested->left;
+        const int cy = sized ? ScaleLength(size.cy, scale) : suggested->bottom - suggested->top;
+        ::SetWindowPos(window_, nullptr, suggested->left, suggested->top, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (sized) {
         ::SetWindowPos(window_, nullptr, 0, 0, ScaleLength(size.cx, scale), ScaleLength(size.cy, scale),
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -215,8 +224,8 @@ LRESULT SkinWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         if (shadow_) shadow_->Update();
         break;
-    case 0x02E0:   // WM_DPICHANGED: moved to a monitor with another scale
-        ApplyMonitorDpi();
+    case 0x02E0:   // WM_DPICHANGED: the new DPI in wParam, the suggested window rectangle in lParam
+        ApplyScale(ScaleForDpi(LOWORD(wParam)), reinterpret_cast<const RECT*>(lParam));
         return 0;
     default:
         if (msg >= WM_USER) result = HandleCustomMessage(msg, wParam, lParam, handled);

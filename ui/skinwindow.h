@@ -34,6 +34,11 @@ public:
     void CenterWindow();
     // Reads the DPI of the window's monitor and applies its scale step to this window.
     void ApplyMonitorDpi();
+    // Applies a scale (100, 125, ...): relayout, the layout's size at that scale, region
+    // and shadow. With a rectangle (WM_DPICHANGED's suggestion) the window moves there;
+    // its size is the layout's at the scale step (the same as the suggestion at the DPI
+    // steps), or the suggested size when the layout has none.
+    void ApplyScale(int scale, const RECT* suggested = nullptr);
     SkinPaintManager& PaintManager() { return pm_; }
 
     // Looks a control up by name (below `parent` when given) and checks its class.

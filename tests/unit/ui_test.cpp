@@ -757,3 +757,43 @@ TEST_F(LiveWindow, ReachableControlsHaveScreenReaderNamesFromTheLayoutsTexts) {
     ASSERT_TRUE(progress);
     EXPECT_EQ(progress->value, L"25%");
 }
+
+TEST_F(LiveWindow, DpiChangeRelaysOutAtTheNewScaleInTheSuggestedRectangle) {
+    HWND hwnd = window_.GetHWND();
+    ASSERT_EQ(pm_->Scale(), 100);
+    auto* edit = static_cast<zui::RichEdit*>(Find(L"EditInstallPath"));
+    auto windowRect = [hwnd] { RECT r; ::GetWindowRect(hwnd, &r); return RectText(r); };
+    const struct { int dpi; RECT suggested; int scale; RECT expected; } cases[] = {
+        {144, {100, 80, 1000, 770}, 150, {100, 80, 1000, 770}},
+        {192, {40, 30, 1240, 950}, 200, {40, 30, 1240, 950}},
+        // Between the steps the scale is the step's and the size the layout's at it; the position is taken.
+        {110, {50, 60, 737, 587}, 100, {50, 60, 650, 520}},
+    };
+    for (const auto& c : cases) {
+        RECT suggested = c.suggested;
+        ::SendMessageW(hwnd, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(c.dpi, c.dpi), reinterpret_cast<LPARAM>(&suggested));
+        EXPECT_EQ(pm_->Scale(), c.scale) << c.dpi;
+        EXPECT_EQ(windowRect(), RectText(c.expected)) << c.dpi;
+        RECT client;
+        ::GetClientRect(hwnd, &client);
+        EXPECT_EQ(RectText(Find(L"VertInitView")->Pos()), RectText(client)) << c.dpi;
+        EXPECT_EQ(RectText(Find(L"BtnInstall")->Pos()), RectText(zui::ScaleRect(RECT{190, 242, 410, 286}, c.scale)))
+            << c.dpi;
+        // The native field moved with its frame; the rounded region follows the size.
+        RECT field;
+        ::GetWindowRect(edit->NativeWindow(), &field);
+        ::MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&field), 2);
+        const RECT frame = edit->Pos();
+        EXPECT_TRUE(field.left >= frame.left && field.right <= frame.right && field.top >= frame.top &&
+                    field.bottom <= frame.bottom)
+            << c.dpi << ": " << RectText(field) << " outside " << RectText(frame);
+        EXPECT_GT(field.right - field.left, (frame.right - frame.left) / 2) << c.dpi;
+        HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+        ASSERT_NE(::GetWindowRgn(hwnd, region), ERROR);
+        RECT box;
+        ::GetRgnBox(region, &box);
+        ::DeleteObject(region);
+        EXPECT_EQ(RectText(box), RectText(RECT{0, 0, c.expected.right - c.expected.left, c.expected.bottom - c.expected.top}))
+            << c.dpi;
+    }
+}
