@@ -303,17 +303,26 @@ TEST(Painting, ProgressFillFollowsTheValueAtEveryScale) {
         auto* bar = static_cast<zui::Progress*>(pm.FindControl(L"ProgressInstall"));
         const RECT r = bar->Pos();
         EXPECT_EQ(RectText(r), RectText(zui::ScaleRect(RECT{70, 380, 530, 396}, scale)));
+        // The fill runs in the fore image's dest (3,3,457,13): its share is of that track, not of the bar.
+        const int trackLeft = r.left + zui::ScaleLength(3, scale), trackWidth = zui::ScaleLength(454, scale);
         const int w = zui::ScaleLength(600, scale), h = zui::ScaleLength(460, scale);
         const int y = (r.top + r.bottom) / 2;
-        const int quarter = r.left + (r.right - r.left) / 4, threeQuarters = r.left + 3 * (r.right - r.left) / 4;
-        for (int value : {0, 50, 100}) {
+        for (int value : {0, 10, 50, 90, 100}) {
             bar->SetValue(value);
             const auto px = PaintOffscreen(pm, w, h);
             auto at = [&](int x) { return px[size_t(y) * w + x]; };
-            EXPECT_EQ(Bluish(at(quarter)), value >= 50) << scale << "% value " << value << std::hex << " " << at(quarter);
-            EXPECT_EQ(Bluish(at(threeQuarters)), value == 100) << scale << "% value " << value;
+            int lastFilled = -1;
+            for (int x = r.left; x < r.right; ++x) {
+                if (Bluish(at(x))) lastFilled = x;
+            }
+            const int end = trackLeft + ::MulDiv(trackWidth, value, 100);   // first pixel past the fill
+            if (value == 0) {
+                EXPECT_EQ(lastFilled, -1) << scale << "% value 0";
+            } else {
+                EXPECT_NEAR(lastFilled + 1, end, 1) << scale << "% value " << value;
+            }
             if (value < 100) {
-                EXPECT_TRUE(Pale(at(threeQuarters))) << std::hex << at(threeQuarters);
+                EXPECT_TRUE(Pale(at(end + 2))) << scale << "% value " << value << std::hex << " " << at(end + 2);
             }
         }
     }
