@@ -164,10 +164,10 @@ void RichEdit::OnScaleChanged() {
 
 HBRUSH RichEdit::OnChildColor(HDC dc) {
     if (!brush_) return nullptr;
-    const uint32_t c = textColor_;
-    ::SetTextColor(dc, RGB((c >> 16) & 255, (c >> 8) & 255, c & 255));
+    auto rgb = [](uint32_t c) { return RGB((c >> 16) & 255, (c >> 8) & 255, c & 255); };
+    ::SetTextColor(dc, rgb(textColor_));
     ::SetBkMode(dc, OPAQUE);
-    ::SetBkColor(dc, RGB(255, 255, 255));
+    ::SetBkColor(dc, rgb(nativeBkColor_));   // behind the text, the same as the brush
     return brush_;
 }
 

@@ -806,3 +806,39 @@ TEST_F(LiveWindow, DpiChangeRelaysOutAtTheNewScaleInTheSuggestedRectangle) {
             << c.dpi;
     }
 }
+
+TEST_F(LiveWindow, TheNativeFieldsColoursAndChangesReachItsControl) {
+    HWND hwnd = window_.GetHWND();
+    zui::Container* row = Find(L"StartMenuShortcutChk")->Parent()->AsContainer();
+    auto made = std::make_unique<zui::RichEdit>();
+    made->SetName(L"Field");
+    made->SetAttribute(L"textcolor", L"#FF123456");
+    made->SetAttribute(L"nativebkcolor", L"#FFEEDDCC");
+    zui::RichEdit* field = made.get();
+    row->Add(std::move(made));
+    HWND native = field->NativeWindow();
+    ASSERT_TRUE(native);
+
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    const LRESULT brush = ::SendMessageW(hwnd, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(native));
+    EXPECT_NE(brush, 0);
+    EXPECT_EQ(::GetTextColor(dc), RGB(0x12, 0x34, 0x56));
+    EXPECT_EQ(::GetBkColor(dc), RGB(0xEE, 0xDD, 0xCC));
+    LOGBRUSH lb{};
+    ASSERT_TRUE(::GetObjectW(reinterpret_cast<HBRUSH>(brush), sizeof lb, &lb));
+    EXPECT_EQ(lb.lbColor, RGB(0xEE, 0xDD, 0xCC));
+    // Another child of the window, whatever its user data, is left to the system.
+    HWND other = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD, 0, 0, 10, 10, hwnd, nullptr, nullptr, nullptr);
+    ::SetWindowLongPtrW(other, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&lb));
+    EXPECT_NE(::SendMessageW(hwnd, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(other)), brush);
+    EXPECT_NE(::GetTextColor(dc), RGB(0x12, 0x34, 0x56));
+    ::SetWindowTextW(other, L"elsewhere");
+    ::DestroyWindow(other);
+    ::DeleteDC(dc);
+
+    // A change in the native field updates the control's text and sends "textchanged".
+    ::SetWindowTextW(native, L"D:\\Tarnwick");
+    EXPECT_EQ(field->Text(), L"D:\\Tarnwick");
+    EXPECT_EQ(window_.Count(L"textchanged Field"), 1u);
+    EXPECT_EQ(window_.events.size(), 1u);
+}
