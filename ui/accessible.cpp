@@ -17,13 +17,6 @@
 namespace zui {
 namespace {
 
-bool Shown(const Control* c) {
-    for (; c; c = c->Parent()) {
-        if (!c->IsVisible()) return false;
-    }
-    return true;
-}
-
 void Collect(Control* c, std::vector<Control*>& out) {
     if (c->IsClass(L"Button") || c->IsClass(L"Label") || c->IsClass(L"RichEdit")) out.push_back(c);
     if (c->IsClass(L"RichEdit")) return;   // its browse button is listed after it by the walk below
@@ -33,6 +26,39 @@ void Collect(Control* c, std::vector<Control*>& out) {
 }
 
 BSTR Bstr(const std::wstring& s) { return ::SysAllocStringLen(s.data(), UINT(s.size())); }
+
+// A plain label (not a button or a progress bar) that shows a text.
+bool IsCaption(const Control* c) {
+    return c && c->IsClass(L"Label") && !c->IsClass(L"Button") && !c->IsClass(L"Progress") && !c->Text().empty();
+}
+
+// The label that names a control without a text of its own: the sibling just before
+// it, else the one just after it (a progress bar's caption sits below the bar).
+const Control* CaptionOf(const Control* c) {
+    Container* box = c->Parent() ? c->Parent()->AsContainer() : nullptr;
+    if (!box) return nullptr;
+    const int i = box->IndexOf(c);
+    if (IsCaption(box->At(size_t(i - 1)))) return box->At(size_t(i - 1));
+    if (IsCaption(box->At(size_t(i + 1)))) return box->At(size_t(i + 1));
+    return nullptr;
+}
+
+// The name a screen reader says, from the layout's texts: the control's own text (a
+// text field's text is its value), its tooltip, its caption label, its userdata, and
+// only then its control name.
+std::wstring AccessibleName(const Control* c) {
+    if (!c->IsClass(L"RichEdit") && !c->Text().empty()) return c->Text();
+    if (!c->ToolTip().empty()) return c->ToolTip();
+    if (const Control* caption = CaptionOf(c)) return caption->Text();
+    if (!c->UserData().empty()) return c->UserData();
+    return c->Name();
+}
+
+// A progress bar's value as a percentage of its range.
+std::wstring PercentText(const Progress& p) {
+    const int range = p.MaxValue() - p.MinValue();
+    return std::to_wstring(range > 0 ? ::MulDiv(p.Value() - p.MinValue(), 100, range) : 0) + L"%";
+}
 
 class ClientAccessible final : public IAccessible {
 public:
@@ -81,10 +107,7 @@ public:
         }
         Control* c = Child(id);
         if (!c) return E_INVALIDARG;
-        std::wstring text = c->IsClass(L"RichEdit") ? c->UserData() : c->Text();
-        if (text.empty()) text = c->ToolTip();
-        if (text.empty()) text = c->Name();
-        *name = Bstr(text);
+        *name = Bstr(AccessibleName(c));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT id, BSTR* value) override {
@@ -92,7 +115,7 @@ public:
         Control* c = Child(id);
         if (!c) return IsSelf(id) ? S_FALSE : E_INVALIDARG;
         if (c->IsClass(L"RichEdit")) *value = Bstr(static_cast<RichEdit*>(c)->GetText());
-        else if (c->IsClass(L"Progress")) *value = Bstr(std::to_wstring(static_cast<Progress*>(c)->Value()) + L"%");
+        else if (c->IsClass(L"Progress")) *value = Bstr(PercentText(*static_cast<Progress*>(c)));
         else return S_FALSE;
         return S_OK;
     }
@@ -116,7 +139,7 @@ public:
         Control* c = Child(id);
         if (!c) return E_INVALIDARG;
         long s = 0;
-        if (!Shown(c)) s |= STATE_SYSTEM_INVISIBLE;
+        if (!c->IsShown()) s |= STATE_SYSTEM_INVISIBLE;
         if (!c->IsEnabled()) s |= STATE_SYSTEM_UNAVAILABLE;
         if (c->TabSupport()) s |= STATE_SYSTEM_FOCUSABLE;
         if (pm_.Focused() == c) s |= STATE_SYSTEM_FOCUSED;
@@ -176,7 +199,7 @@ public:
         ::ScreenToClient(pm_.Window(), &p);
         const auto children = Children();
         for (size_t i = children.size(); i-- > 0;) {
-            if (Shown(children[i]) && PtInRect(&children[i]->Pos(), p)) {
+            if (children[i]->IsShown() && PtInRect(&children[i]->Pos(), p)) {
                 hit->vt = VT_I4;
                 hit->lVal = long(i + 1);
                 return S_OK;
@@ -189,6 +212,7 @@ public:
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT id) override {
         Control* c = Child(id);
         if (!c) return E_INVALIDARG;
+        SkinPaintManager::DispatchScope scope(pm_);   // a click handler may remove the control
         return c->Activate() ? S_OK : DISP_E_MEMBERNOTFOUND;
     }
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }

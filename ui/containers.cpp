@@ -15,17 +15,23 @@ bool Container::SetAttribute(const std::wstring& n, const std::wstring& v) {
 }
 
 void Container::Add(std::unique_ptr<Control> child) {
-    if (manager_) child->SetManager(manager_, this);
+    if (!child) return;
+    Control* added = child.get();
     children_.push_back(std::move(child));
-    if (manager_) manager_->Layout();
+    if (!manager_) return;   // a tree being built: AttachRoot sets it up
+    added->SetManager(manager_, this);
+    ChildAdded(added);
+    manager_->ControlAdded(added);
 }
 
 void Container::RemoveAll() {
-    for (auto& c : children_) {
-        if (manager_) manager_->ForgetControl(c.get());
-    }
-    children_.clear();
-    if (manager_) manager_->Layout();
+    if (children_.empty()) return;
+    std::vector<std::unique_ptr<Control>> removed;
+    removed.swap(children_);
+    if (!manager_) return;
+    for (auto& c : removed) manager_->DisposeControl(std::move(c));
+    manager_->Layout();
+    manager_->Invalidate();
 }
 
 int Container::IndexOf(const Control* c) const {
@@ -33,6 +39,24 @@ int Container::IndexOf(const Control* c) const {
         if (children_[i].get() == c) return int(i);
     }
     return -1;
+}
+
+namespace {
+
+void CollectClass(const Container& box, const std::wstring& className, std::vector<Control*>& out) {
+    for (size_t i = 0; i < box.Count(); ++i) {
+        Control* c = box.At(i);
+        if (c->IsClass(className)) out.push_back(c);
+        if (const Container* inner = c->AsContainer()) CollectClass(*inner, className, out);
+    }
+}
+
+} // namespace
+
+std::vector<Control*> Container::FindAll(const std::wstring& className) const {
+    std::vector<Control*> found;
+    CollectClass(*this, className, found);
+    return found;
 }
 
 void Container::SetManager(SkinPaintManager* pm, Control* parent) {
@@ -164,6 +188,9 @@ bool TabLayout::SetAttribute(const std::wstring& n, const std::wstring& v) {
 void TabLayout::Init() {
     for (size_t i = 0; i < children_.size(); ++i) children_[i]->SetVisible(int(i) == current_);
 }
+
+// A page added to a live tab layout shows only when it is the selected one.
+void TabLayout::ChildAdded(Control* child) { child->SetVisible(IndexOf(child) == current_); }
 
 void TabLayout::LayoutChildren(const RECT& rc) {
     for (auto& c : children_) {

@@ -16,11 +16,16 @@ public:
     Container* AsContainer() override { return this; }
     bool SetAttribute(const std::wstring& name, const std::wstring& value) override;
 
+    // Both work on a live tree: the manager gives added controls their set-up and
+    // forgets removed ones (focus, hot, pushed, timers, Tab order), then relays out.
     void Add(std::unique_ptr<Control> child);
     void RemoveAll();
     size_t Count() const { return children_.size(); }
     Control* At(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
     int IndexOf(const Control* c) const;
+    // Every control of the class (or of a class derived from it) below this container,
+    // at any depth, in tree order (a container before its children).
+    std::vector<Control*> FindAll(const std::wstring& className) const;
 
     void SetManager(SkinPaintManager* pm, Control* parent) override;
     void SetPos(const RECT& rc) override;
@@ -28,6 +33,8 @@ public:
     void Paint(PaintContext& pc) override;
 
 protected:
+    // A child was added to the live tree, before its Init.
+    virtual void ChildAdded(Control*) {}
     RECT Inset() const;
     // Lays out the children that do not float inside rc (the rect minus the inset).
     virtual void LayoutChildren(const RECT& rc);
@@ -69,6 +76,7 @@ public:
     bool SelectItem(int index, bool notify = true);
     bool SelectItem(Control* page, bool notify = true) { return SelectItem(IndexOf(page), notify); }
 protected:
+    void ChildAdded(Control* child) override;
     void LayoutChildren(const RECT& rc) override;
 private:
     int current_ = 0;

@@ -141,6 +141,13 @@ void Control::SetEnabled(bool enabled) {
     Invalidate();
 }
 
+bool Control::IsShown() const {
+    for (const Control* c = this; c; c = c->Parent()) {
+        if (!c->IsVisible()) return false;
+    }
+    return true;
+}
+
 bool Control::IsFocused() const { return manager_ && manager_->Focused() == this; }
 
 void Control::SetText(const std::wstring& t) {

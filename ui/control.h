@@ -55,6 +55,8 @@ public:
 
     // State.
     bool IsVisible() const { return visible_; }
+    // Visible with every parent (a control on a hidden tab page is not shown).
+    bool IsShown() const;
     virtual void SetVisible(bool visible);
     bool IsEnabled() const { return enabled_; }
     virtual void SetEnabled(bool enabled);
@@ -66,6 +68,17 @@ public:
     virtual void OnScaleChanged() {}
     // After each layout pass: whether the control and all its parents are visible (for native windows).
     virtual void SyncShown(bool) {}
+
+    // A control that hosts a native child window (the text field) answers for it.
+    virtual HWND NativeWindow() const { return nullptr; }
+    // True when the keyboard focus lives in the control's native window: the manager then
+    // leaves the window's focus and Space/Enter to it.
+    virtual bool TakesNativeFocus() const { return false; }
+    // WM_CTLCOLOR* from the native window: sets up dc and returns the background brush,
+    // or null to leave the request to the system.
+    virtual HBRUSH OnChildColor(HDC) { return nullptr; }
+    // WM_COMMAND from the native window with its notification code; true when handled.
+    virtual bool OnNativeCommand(WORD) { return false; }
 
     // Data.
     const std::wstring& Name() const { return name_; }

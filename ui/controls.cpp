@@ -115,11 +115,19 @@ void Progress::SetValue(int v) {
 }
 
 // The fore image is drawn whole and clipped to the filled share, so its shape and gradient stay put.
+// The share is of the image's own area (its dest, the track inside the frame), not of the control.
 void Progress::PaintStatusImage(PaintContext& pc) {
     if (foreImage_.empty() || max_ <= min_) return;
-    RECT clip = rect_;
-    if (horizontal_) clip.right = rect_.left + MulDiv(rect_.right - rect_.left, value_ - min_, max_ - min_);
-    else clip.top = rect_.bottom - MulDiv(rect_.bottom - rect_.top, value_ - min_, max_ - min_);
+    ImageDesc desc;
+    if (!ResolveImage(foreImage_, desc)) return;
+    RECT track = rect_;
+    if (desc.hasDest) {
+        track = RECT{rect_.left + desc.dest.left, rect_.top + desc.dest.top, rect_.left + desc.dest.right,
+                     rect_.top + desc.dest.bottom};
+    }
+    RECT clip = track;
+    if (horizontal_) clip.right = track.left + MulDiv(track.right - track.left, value_ - min_, max_ - min_);
+    else clip.top = track.bottom - MulDiv(track.bottom - track.top, value_ - min_, max_ - min_);
     if (clip.right <= clip.left || clip.bottom <= clip.top) return;
     DrawImage(pc, foreImage_, &clip);
 }

@@ -1,35 +1,22 @@
-// SkinPaintManager: layout, double-buffered GDI+ painting, mouse, keyboard,
-// focus, timers and notifications of one window.
+// SkinPaintManager: the tree, layout, double-buffered GDI+ painting,
+// notifications, and the message handler that routes each message to its
+// concern: mouse, keys and focus, timers, native children (paintmanager_*.cpp).
 #include "paintmanager.h"
 
 #include "accessible.h"
 #include "containers.h"
 #include "dpi.h"
-#include "richedit.h"
 #include "skinapp.h"
 
 #include <algorithm>
-#include <windowsx.h>
 
 namespace zui {
 namespace {
 
-constexpr UINT_PTR kAnimationTimer = 0x0FFF;
-constexpr UINT_PTR kToolTipTimer = 0x0FFE;
-constexpr UINT kToolTipDelayMs = 500;
-
-bool EffectivelyVisible(const Control* c) {
-    for (; c; c = c->Parent()) {
-        if (!c->IsVisible()) return false;
-    }
-    return true;
-}
-
-void InitTree(Control* c, SkinPaintManager& pm) {
+void InitTree(Control* c) {
     c->Init();
-    if (c->TabSupport()) pm.AddTabControl(c);
     if (Container* box = c->AsContainer()) {
-        for (size_t i = 0; i < box->Count(); ++i) InitTree(box->At(i), pm);
+        for (size_t i = 0; i < box->Count(); ++i) InitTree(box->At(i));
     }
 }
 
@@ -103,7 +90,7 @@ void SkinPaintManager::AttachRoot(std::unique_ptr<Control> root) {
     root_ = std::move(root);
     if (!root_) return;
     root_->SetManager(this, nullptr);
-    InitTree(root_.get(), *this);
+    InitTree(root_.get());
     Layout();
 }
 
@@ -190,124 +177,63 @@ void SkinPaintManager::Paint(HDC target, const RECT& client) {
     else ::KillTimer(window_, kAnimationTimer);
 }
 
-void SkinPaintManager::SetFocus(Control* control) {
-    if (control == focused_) {
-        if (control && !control->IsClass(L"RichEdit") && window_ && ::GetFocus() != window_) ::SetFocus(window_);
-        return;
-    }
-    Control* old = focused_;
-    focused_ = control;
-    if (old) {
-        old->OnFocus(false);
-        old->Invalidate();
-        SendNotify(old, L"killfocus");
-    }
-    if (control) {
-        if (!control->IsClass(L"RichEdit") && window_) ::SetFocus(window_);
-        control->OnFocus(true);
-        control->Invalidate();
-        SendNotify(control, L"setfocus");
-    }
-}
-
-void SkinPaintManager::AddTabControl(Control* control) {
-    if (std::find(tabControls_.begin(), tabControls_.end(), control) == tabControls_.end()) {
-        tabControls_.push_back(control);
-    }
-}
-
-bool SkinPaintManager::MoveFocus(bool forward) {
-    std::vector<Control*> usable;
-    for (Control* c : tabControls_) {
-        if (c->IsEnabled() && EffectivelyVisible(c)) usable.push_back(c);
-    }
-    if (usable.empty()) return false;
-    auto it = std::find(usable.begin(), usable.end(), focused_);
-    size_t next;
-    if (it == usable.end()) next = forward ? 0 : usable.size() - 1;
-    else {
-        const size_t i = size_t(it - usable.begin());
-        next = forward ? (i + 1) % usable.size() : (i + usable.size() - 1) % usable.size();
-    }
-    SetFocus(usable[next]);
-    return true;
-}
-
 void SkinPaintManager::SendNotify(Control* sender, const std::wstring& type, WPARAM wParam, LPARAM lParam) {
     Notification msg{type, sender, wParam, lParam};
     const auto receivers = receivers_;
     for (INotifyReceiver* r : receivers) r->Notify(msg);
 }
 
-bool SkinPaintManager::SetTimer(Control* control, UINT id, UINT elapse) {
-    if (!window_ || !control) return false;
-    for (Timer& t : timers_) {
-        if (t.control == control && t.id == id) return ::SetTimer(window_, t.winId, elapse, nullptr) != 0;
-    }
-    const UINT_PTR winId = nextTimerId_++;
-    if (!::SetTimer(window_, winId, elapse, nullptr)) return false;
-    timers_.push_back({control, id, winId});
-    return true;
+void SkinPaintManager::ControlAdded(Control* control) {
+    InitTree(control);
+    Layout();
+    Invalidate();
 }
 
-bool SkinPaintManager::KillTimer(Control* control, UINT id) {
-    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-        if (it->control == control && it->id == id) {
-            if (window_) ::KillTimer(window_, it->winId);
-            timers_.erase(it);
-            return true;
-        }
-    }
-    return false;
-}
-
-void SkinPaintManager::RemoveTimers(Control* control) {
-    for (auto it = timers_.begin(); it != timers_.end();) {
-        if (it->control == control) {
-            if (window_) ::KillTimer(window_, it->winId);
-            it = timers_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+void SkinPaintManager::DisposeControl(std::unique_ptr<Control> control) {
+    if (!control) return;
+    ForgetControl(control.get());
+    if (dispatchDepth_ > 0) disposed_.push_back(std::move(control));
 }
 
 void SkinPaintManager::ForgetControl(Control* control) {
     if (Container* box = control->AsContainer()) {
         for (size_t i = 0; i < box->Count(); ++i) ForgetControl(box->At(i));
     }
-    if (focused_ == control) focused_ = nullptr;
-    if (hot_ == control) hot_ = nullptr;
-    if (pushed_ == control) pushed_ = nullptr;
-    tabControls_.erase(std::remove(tabControls_.begin(), tabControls_.end(), control), tabControls_.end());
+    if (focused_ == control) {
+        SetFocus(nullptr);   // "killfocus" while the control still exists
+        HWND native = control->NativeWindow();
+        if (native && window_ && ::GetFocus() == native) ::SetFocus(window_);
+    }
+    if (hot_ == control) {
+        hot_ = nullptr;
+        toolTip_.Hide();
+        if (window_) ::KillTimer(window_, kToolTipTimer);
+    }
+    if (pushed_ == control) {
+        pushed_ = nullptr;
+        if (window_ && ::GetCapture() == window_) ::ReleaseCapture();
+    }
     RemoveTimers(control);
-}
-
-// The control under pt that takes the mouse: the deepest hit, or its nearest ancestor that does.
-Control* SkinPaintManager::ControlAt(POINT pt) const {
-    if (!root_) return nullptr;
-    for (Control* c = root_->FindAt(pt); c; c = c->Parent()) {
-        if (c->WantsMouse() && c->IsEnabled()) return c;
-    }
-    return nullptr;
-}
-
-void SkinPaintManager::SetHot(Control* control, POINT pt) {
-    if (control == hot_) return;
-    Control* old = hot_;
-    hot_ = control;
-    // A tooltip follows the hot control: hidden on change, shown after the mouse rests.
-    toolTip_.Hide();
-    if (window_) {
-        if (control && !control->ToolTip().empty()) ::SetTimer(window_, kToolTipTimer, kToolTipDelayMs, nullptr);
-        else ::KillTimer(window_, kToolTipTimer);
-    }
-    if (old) old->OnMouse(MouseEvent::Leave, pt);
-    if (control) control->OnMouse(MouseEvent::Enter, pt);
+    control->SyncShown(false);
 }
 
 bool SkinPaintManager::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     result = 0;
+    DispatchScope scope(*this);
+    if (msg == WM_GETOBJECT) return AnswerGetObject(*this, wParam, lParam, result);
+    return OnPaintMessage(msg, wParam, lParam, result) || OnMouseMessage(msg, wParam, lParam, result) ||
+           OnKeyMessage(msg, wParam, lParam, result) || OnTimerMessage(msg, wParam, lParam, result) ||
+           OnChildMessage(msg, wParam, lParam, result);
+}
+
+SkinPaintManager::DispatchScope::~DispatchScope() {
+    if (--pm_.dispatchDepth_ > 0 || pm_.disposed_.empty()) return;
+    // Destroying a native window sends messages that come back here: empty the list first.
+    std::vector<std::unique_ptr<Control>> done;
+    done.swap(pm_.disposed_);
+}
+
+bool SkinPaintManager::OnPaintMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
     switch (msg) {
     case WM_ERASEBKGND:
         result = 1;
@@ -324,120 +250,6 @@ bool SkinPaintManager::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LR
     case WM_SIZE:
         Layout();
         Invalidate();
-        return false;
-    case WM_NCHITTEST: {
-        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        ::ScreenToClient(window_, &pt);
-        const RECT caption = Caption();
-        if (PtInRect(&caption, pt) && !ControlAt(pt)) {
-            result = HTCAPTION;
-            return true;
-        }
-        result = HTCLIENT;
-        return true;
-    }
-    case WM_NCLBUTTONDBLCLK:
-        return wParam == HTCAPTION;   // a fixed-size window: no maximise on double click
-    case WM_MOUSEMOVE: {
-        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        lastMouse_ = pt;
-        if (!mouseTracking_) {
-            TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, window_, 0};
-            mouseTracking_ = ::TrackMouseEvent(&tme) != FALSE;
-        }
-        Control* c = ControlAt(pt);
-        // While a control is pushed, it stays hot only when the mouse is over it.
-        SetHot(pushed_ ? (c == pushed_ ? c : nullptr) : c, pt);
-        if (pushed_) pushed_->OnMouse(MouseEvent::Move, pt);
-        return true;
-    }
-    case WM_MOUSELEAVE:
-        mouseTracking_ = false;
-        if (!pushed_) SetHot(nullptr, POINT{-1, -1});
-        return true;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        Control* c = ControlAt(pt);
-        toolTip_.Hide();
-        if (!c) return true;
-        pushed_ = c;
-        SetHot(c, pt);
-        ::SetCapture(window_);
-        if (c->TabSupport() && !c->IsClass(L"RichEdit")) SetFocus(c);
-        c->OnMouse(MouseEvent::Down, pt);
-        return true;
-    }
-    case WM_LBUTTONUP: {
-        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        Control* c = pushed_;
-        pushed_ = nullptr;
-        if (::GetCapture() == window_) ::ReleaseCapture();
-        if (c) c->OnMouse(MouseEvent::Up, pt);
-        if (window_ && ::IsWindow(window_)) SetHot(ControlAt(pt), pt);
-        return true;
-    }
-    case WM_CAPTURECHANGED:
-        if (pushed_) {
-            pushed_->Invalidate();
-            pushed_ = nullptr;
-        }
-        return false;
-    case WM_KEYDOWN:
-        if (wParam == VK_TAB) {
-            MoveFocus(::GetKeyState(VK_SHIFT) >= 0);
-            return true;
-        }
-        if ((wParam == VK_SPACE || wParam == VK_RETURN) && focused_ && !focused_->IsClass(L"RichEdit")) {
-            focused_->Activate();
-            return true;
-        }
-        return false;
-    case WM_TIMER: {
-        if (wParam == kAnimationTimer) {
-            Invalidate();
-            return true;
-        }
-        if (wParam == kToolTipTimer) {
-            ::KillTimer(window_, kToolTipTimer);
-            if (hot_ && !pushed_ && !hot_->ToolTip().empty()) {
-                POINT pt = lastMouse_;
-                ::ClientToScreen(window_, &pt);
-                toolTip_.Show(window_, hot_->ToolTip(), pt, fonts_.GdiFont(-1, scale_), tooltipBk_, tooltipText_, scale_);
-            }
-            return true;
-        }
-        for (const Timer& t : timers_) {
-            if (t.winId == wParam) {
-                const Timer copy = t;   // a handler may kill the timer
-                SendNotify(copy.control, L"timer", copy.id, 0);
-                return true;
-            }
-        }
-        return false;
-    }
-    case WM_CTLCOLOREDIT: {
-        HWND edit = reinterpret_cast<HWND>(lParam);
-        auto* control = reinterpret_cast<RichEdit*>(::GetWindowLongPtrW(edit, GWLP_USERDATA));
-        if (!control) return false;
-        const uint32_t c = control->TextColor();
-        ::SetTextColor(reinterpret_cast<HDC>(wParam), RGB((c >> 16) & 255, (c >> 8) & 255, c & 255));
-        ::SetBkMode(reinterpret_cast<HDC>(wParam), OPAQUE);
-        ::SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
-        result = reinterpret_cast<LRESULT>(control->BackgroundBrush());
-        return true;
-    }
-    case WM_GETOBJECT:
-        return AnswerGetObject(*this, wParam, lParam, result);
-    case WM_COMMAND:
-        if (HIWORD(wParam) == EN_CHANGE && lParam) {
-            auto* control = reinterpret_cast<RichEdit*>(::GetWindowLongPtrW(reinterpret_cast<HWND>(lParam), GWLP_USERDATA));
-            if (control) {
-                control->OnNativeChange();
-                SendNotify(control, L"textchanged");
-            }
-            return true;
-        }
         return false;
     default:
         return false;

@@ -62,8 +62,9 @@ public:
     // Focus and keyboard.
     Control* Focused() const { return focused_; }
     void SetFocus(Control* control);
-    void AddTabControl(Control* control);
-    const std::vector<Control*>& TabControls() const { return tabControls_; }
+    // The controls with Tab support, in layout order (so controls added at run time take
+    // their place in it); MoveFocus skips the hidden and disabled ones.
+    std::vector<Control*> TabControls() const;
     bool MoveFocus(bool forward);
 
     // Notifications and timers.
@@ -75,14 +76,47 @@ public:
 
     // Message handling for the window; true when handled.
     bool MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // Marks a call into controls from outside MessageHandler (a screen reader's default
+    // action): controls removed meanwhile are destroyed when the outermost scope ends.
+    class DispatchScope {
+    public:
+        explicit DispatchScope(SkinPaintManager& pm) : pm_(pm) { ++pm_.dispatchDepth_; }
+        ~DispatchScope();
+        DispatchScope(const DispatchScope&) = delete;
+        DispatchScope& operator=(const DispatchScope&) = delete;
+    private:
+        SkinPaintManager& pm_;
+    };
     Control* Hot() const { return hot_; }
     Control* Pushed() const { return pushed_; }
-    // Called by a control before it is destroyed.
+    // A live tree changed (Container::Add and RemoveAll call these).
+    // Added: the subtree gets Init, then the window relays out and repaints.
+    void ControlAdded(Control* control);
+    // Removed: the subtree is forgotten (focus, hot, pushed, timers; a native window is
+    // hidden) and destroyed now, or once the message being handled is done, so a control
+    // whose own notification removed it is still there when the notification returns.
+    void DisposeControl(std::unique_ptr<Control> control);
+    // Forgets a control and everything below it: focus, hot, pushed, timers.
     void ForgetControl(Control* control);
 
 private:
+    // The message handler's parts, one per concern; each returns false for a message
+    // that is not its own (paintmanager_*.cpp).
+    bool OnPaintMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool OnMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool OnKeyMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool OnTimerMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool OnChildMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
     Control* ControlAt(POINT pt) const;
+    // The control whose native window is hwnd (null for any other window).
+    Control* ControlOfNativeWindow(HWND hwnd) const;
     void SetHot(Control* control, POINT pt);
+
+    // Window timers of the manager itself; control timers count up from 0x1000.
+    static constexpr UINT_PTR kAnimationTimer = 0x0FFF;
+    static constexpr UINT_PTR kToolTipTimer = 0x0FFE;
+    static constexpr UINT kToolTipDelayMs = 500;
 
     HWND window_ = nullptr;
     std::unique_ptr<Control> root_;
@@ -99,7 +133,8 @@ private:
     Control* focused_ = nullptr;
     Control* hot_ = nullptr;
     Control* pushed_ = nullptr;
-    std::vector<Control*> tabControls_;
+    int dispatchDepth_ = 0;                              // MessageHandler calls under way
+    std::vector<std::unique_ptr<Control>> disposed_;    // removed while a message is handled
     std::vector<INotifyReceiver*> receivers_;
     struct Timer { Control* control; UINT id; UINT_PTR winId; };
     std::vector<Timer> timers_;

@@ -47,7 +47,7 @@ void RichEdit::Init() {
     ::EnableWindow(edit_, enabled_);
 }
 
-// Tab, Shift+Tab, Enter and focus changes go back to the skinned window.
+// Tab, Shift+Tab, Enter, Esc and focus changes go back to the skinned window.
 LRESULT CALLBACK RichEdit::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<RichEdit*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self) return ::DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -59,13 +59,18 @@ LRESULT CALLBACK RichEdit::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
             self->manager_->MoveFocus(::GetKeyState(VK_SHIFT) >= 0);
             return 0;
         }
+        if ((wParam == VK_RETURN || wParam == VK_ESCAPE) && self->manager_ && self->manager_->Window()) {
+            // A single-line field has no use for them: the window's OnKey gets them.
+            ::SendMessageW(self->manager_->Window(), WM_KEYDOWN, wParam, lParam);
+            return 0;
+        }
         if (wParam == 'A' && ::GetKeyState(VK_CONTROL) < 0) {   // select all, which not every EDIT does itself
             ::SendMessageW(hwnd, EM_SETSEL, 0, -1);
             return 0;
         }
         break;
     case WM_CHAR:
-        if (wParam == L'\t' || wParam == L'\r' || wParam == 1 /* Ctrl+A */) return 0;
+        if (wParam == L'\t' || wParam == L'\r' || wParam == 0x1B || wParam == 1 /* Ctrl+A */) return 0;
         break;
     case WM_SETFOCUS:
         if (self->manager_ && self->manager_->Focused() != self) self->manager_->SetFocus(self);
@@ -155,6 +160,22 @@ void RichEdit::OnScaleChanged() {
     const int margin = Scaled(2);
     ::SendMessageW(edit_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
     PlaceEditWindow();
+}
+
+HBRUSH RichEdit::OnChildColor(HDC dc) {
+    if (!brush_) return nullptr;
+    auto rgb = [](uint32_t c) { return RGB((c >> 16) & 255, (c >> 8) & 255, c & 255); };
+    ::SetTextColor(dc, rgb(textColor_));
+    ::SetBkMode(dc, OPAQUE);
+    ::SetBkColor(dc, rgb(nativeBkColor_));   // behind the text, the same as the brush
+    return brush_;
+}
+
+bool RichEdit::OnNativeCommand(WORD code) {
+    if (code != EN_CHANGE) return false;
+    text_ = GetText();
+    if (manager_) manager_->SendNotify(this, L"textchanged");
+    return true;
 }
 
 void RichEdit::PaintStatusImage(PaintContext& pc) {

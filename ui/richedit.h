@@ -25,11 +25,13 @@ public:
     void OnFocus(bool focused) override;
     void OnScaleChanged() override;
     void SyncShown(bool shown) override;
-    // The native field changed: take its text (so Text() stays current).
-    void OnNativeChange() { text_ = GetText(); }
+    HWND NativeWindow() const override { return edit_; }
+    bool TakesNativeFocus() const override { return true; }
+    // The field's colours: the layout's text colour on its native background.
+    HBRUSH OnChildColor(HDC dc) override;
+    // EN_CHANGE: takes the field's text (so Text() stays current) and sends "textchanged".
+    bool OnNativeCommand(WORD code) override;
     HWND EditWindow() const { return edit_; }
-    HBRUSH BackgroundBrush() const { return brush_; }
-    uint32_t TextColor() const { return textColor_; }
 
 protected:
     void PaintStatusImage(PaintContext& pc) override;

@@ -118,10 +118,19 @@ void SkinWindow::UpdateRegion() {
 void SkinWindow::ApplyMonitorDpi() {
     if (!window_) return;
     const int scale = ScaleForDpi(MonitorDpi(window_));
-    if (scale == pm_.Scale()) return;
+    if (scale != pm_.Scale()) ApplyScale(scale);
+}
+
+void SkinWindow::ApplyScale(int scale, const RECT* suggested) {
+    if (!window_ || scale <= 0) return;
     pm_.SetScale(scale);
     const SIZE size = pm_.InitSize();
-    if (size.cx > 0 && size.cy > 0) {
+    const bool sized = size.cx > 0 && size.cy > 0;
+    if (suggested) {
+        const int cx = sized ? ScaleLength(size.cx, scale) : suggested->right - suggested->left;
+        const int cy = sized ? ScaleLength(size.cy, scale) : suggested->bottom - suggested->top;
+        ::SetWindowPos(window_, nullptr, suggested->left, suggested->top, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (sized) {
         ::SetWindowPos(window_, nullptr, 0, 0, ScaleLength(size.cx, scale), ScaleLength(size.cy, scale),
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -170,6 +179,8 @@ void SkinWindow::Notify(Notification& msg) {
 
 bool SkinWindow::MessageFilter(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
+bool SkinWindow::OnKey(UINT) { return false; }
+
 std::unique_ptr<Control> SkinWindow::CreateControl(const std::wstring&) { return nullptr; }
 
 std::wstring SkinWindow::QueryControlText(const std::wstring&, const std::wstring&) { return {}; }
@@ -213,8 +224,8 @@ LRESULT SkinWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         if (shadow_) shadow_->Update();
         break;
-    case 0x02E0:   // WM_DPICHANGED: moved to a monitor with another scale
-        ApplyMonitorDpi();
+    case 0x02E0:   // WM_DPICHANGED: the new DPI in wParam, the suggested window rectangle in lParam
+        ApplyScale(ScaleForDpi(LOWORD(wParam)), reinterpret_cast<const RECT*>(lParam));
         return 0;
     default:
         if (msg >= WM_USER) result = HandleCustomMessage(msg, wParam, lParam, handled);
@@ -228,6 +239,7 @@ LRESULT SkinWindow::DefaultHandler(UINT msg, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
     if (MessageFilter(msg, wParam, lParam, result)) return result;
     if (pm_.Window() && pm_.MessageHandler(msg, wParam, lParam, result)) return result;
+    if (msg == WM_KEYDOWN && (wParam == VK_ESCAPE || wParam == VK_RETURN) && OnKey(UINT(wParam))) return 0;
     return ::DefWindowProcW(window_, msg, wParam, lParam);
 }
 

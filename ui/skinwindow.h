@@ -34,6 +34,11 @@ public:
     void CenterWindow();
     // Reads the DPI of the window's monitor and applies its scale step to this window.
     void ApplyMonitorDpi();
+    // Applies a scale (100, 125, ...): relayout, the layout's size at that scale, region
+    // and shadow. With a rectangle (WM_DPICHANGED's suggestion) the window moves there;
+    // its size is the layout's at the scale step (the same as the suggestion at the DPI
+    // steps), or the suggested size when the layout has none.
+    void ApplyScale(int scale, const RECT* suggested = nullptr);
     SkinPaintManager& PaintManager() { return pm_; }
 
     // Looks a control up by name (below `parent` when given) and checks its class.
@@ -56,6 +61,10 @@ public:
     void Notify(Notification& msg) override;
     // A message seen by the window before the toolkit handles it; true swallows it.
     virtual bool MessageFilter(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // Keys the focused control does not use: Esc always, Enter when no focused control
+    // took it (none is focused, it cannot be activated, or it is the text field). True
+    // when the window used the key. The base does nothing.
+    virtual bool OnKey(UINT vk);
     // Controls of classes the toolkit does not know.
     virtual std::unique_ptr<Control> CreateControl(const std::wstring& className);
     // Asked once per named control after the layout is built, with the control's

@@ -232,6 +232,18 @@ class SkinUiTest(WineTestCase):
                             self.assertEqual(image[4], ",".join(map(str, scaled((0, 1, 14, 15), s))))
 
                     shot = self.screenshot("shot-%d-%d" % (s, page))
+                    if page == 1:
+                        # skinview sets the bar to 75 %: the fill covers 75 % of the track (the fore
+                        # image's dest, 3..457 of the 460 bar) and no more.
+                        bar = controls["ProgressInstall"][0]
+                        track_left, track_width = bar[0] + scaled((3, 0, 3, 0), s)[0], scaled((0, 0, 454, 0), s)[2]
+                        y = window[1] + (bar[1] + bar[3]) // 2
+                        for share, filled in ((0.05, True), (0.70, True), (0.80, False), (0.95, False)):
+                            x = window[0] + track_left + int(track_width * share)
+                            colour = self.pixel(shot, x, y)
+                            r, g, b = (int(colour[i:i + 2], 16) for i in (0, 2, 4))
+                            self.assertEqual(b > 200 and r < 190, filled, "%s at %d%% of the track" % (colour, share * 100))
+                        self.assertIn("acc 48 0 安装中...  (75%) = 75%", report.text)
                     body = self.prefix / ("body-%d-%d.png" % (s, page))
                     self.crop_body(shot, window, s, body)
                     reference = REFERENCES / ("page%d-%d.png" % (page, s))
@@ -258,9 +270,10 @@ class SkinUiTest(WineTestCase):
         self.assertTrue(seen["我已阅读并同意"][1] & CHECKED)
         self.assertEqual(seen["InstallPath"], (ROLE_TEXT, FOCUSABLE, "$global_install_path$"))
         self.assertEqual(seen["最小化"][0], ROLE_PUSHBUTTON)
-        self.assertEqual(seen["ProgressInstall"][0], ROLE_PROGRESSBAR)
-        self.assertTrue(seen["ProgressInstall"][1] & INVISIBLE)     # on a hidden page
-        self.assertEqual(seen["ProgressInstall"][2], "0%")
+        # The bar is named by its caption label (which is listed too, as static text).
+        bars = [(entry[3], int(entry[2])) for entry in acc if int(entry[1]) == ROLE_PROGRESSBAR]
+        self.assertEqual(bars[0][0], "安装中...  (75%) = 0%")
+        self.assertTrue(bars[0][1] & INVISIBLE)     # on a hidden page
         self.close(process)
 
     def test_mouse_states_and_notifications(self):

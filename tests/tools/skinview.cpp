@@ -1,5 +1,6 @@
 // Test program of the skin toolkit: opens a skin from a ZIP file (read into
-// memory) on a chosen page and writes what it built and what happened:
+// memory) on a chosen page (page 1 with its progress bar at 75 %) and writes
+// what it built and what happened:
 //   skinview.exe <skin.zip> <report.txt> [page] [skin file] [password] [translate]
 // Report lines (UTF-8): "scale", "window", "client", one "ctl" per named
 // control with its rectangle, "img" with the image a control draws, "ready",
@@ -55,6 +56,10 @@ public:
     void InitWindow() override {
         ApplyMonitorDpi();
         if (auto* tab = FindControl<zui::TabLayout>(L"TabMain", L"TabLayout")) tab->SelectItem(page_, false);
+        // The progress page as an install shows it half-way through: the bar at the 75 % its
+        // caption says (the layout gives the bar no value, so it would stand at 0).
+        auto* bar = FindControl<zui::Progress>(L"ProgressInstall", L"Progress");
+        if (bar && page_ == 1) bar->SetValue(75);
         CenterWindow();
         zui::Control* timed = PaintManager().FindControl(L"TabMain");
         if (!timed) timed = PaintManager().Root();

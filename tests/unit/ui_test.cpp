@@ -1,20 +1,28 @@
 // Skin toolkit units: the ZIP reader, DPI steps, image variant and descriptor
-// rules, SVG rendering on GDI+, and building layouts from the carried skin.
+// rules, SVG rendering on GDI+, building layouts from the carried skin, and a
+// live window on it (Wine's null display driver): the tree changed at run
+// time, timers, keys, screen-reader names and DPI changes.
 #include "ui/containers.h"
 #include "ui/controls.h"
 #include "ui/dpi.h"
 #include "ui/imagedesc.h"
 #include "ui/layoutbuilder.h"
 #include "ui/paintmanager.h"
+#include "ui/richedit.h"
 #include "ui/skinapp.h"
+#include "ui/skinwindow.h"
 #include "ui/svgimage.h"
 #include "ui/zipreader.h"
 
 #include <gtest/gtest.h>
+#include <oleacc.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -295,21 +303,109 @@ TEST(Painting, ProgressFillFollowsTheValueAtEveryScale) {
         auto* bar = static_cast<zui::Progress*>(pm.FindControl(L"ProgressInstall"));
         const RECT r = bar->Pos();
         EXPECT_EQ(RectText(r), RectText(zui::ScaleRect(RECT{70, 380, 530, 396}, scale)));
+        // The fill runs in the fore image's dest (3,3,457,13): its share is of that track, not of the bar.
+        const int trackLeft = r.left + zui::ScaleLength(3, scale), trackWidth = zui::ScaleLength(454, scale);
         const int w = zui::ScaleLength(600, scale), h = zui::ScaleLength(460, scale);
         const int y = (r.top + r.bottom) / 2;
-        const int quarter = r.left + (r.right - r.left) / 4, threeQuarters = r.left + 3 * (r.right - r.left) / 4;
-        for (int value : {0, 50, 100}) {
+        for (int value : {0, 10, 50, 90, 100}) {
             bar->SetValue(value);
             const auto px = PaintOffscreen(pm, w, h);
             auto at = [&](int x) { return px[size_t(y) * w + x]; };
-            EXPECT_EQ(Bluish(at(quarter)), value >= 50) << scale << "% value " << value << std::hex << " " << at(quarter);
-            EXPECT_EQ(Bluish(at(threeQuarters)), value == 100) << scale << "% value " << value;
+            int lastFilled = -1;
+            for (int x = r.left; x < r.right; ++x) {
+                if (Bluish(at(x))) lastFilled = x;
+            }
+            const int end = trackLeft + ::MulDiv(trackWidth, value, 100);   // first pixel past the fill
+            if (value == 0) {
+                EXPECT_EQ(lastFilled, -1) << scale << "% value 0";
+            } else {
+                EXPECT_NEAR(lastFilled + 1, end, 1) << scale << "% value " << value;
+            }
             if (value < 100) {
-                EXPECT_TRUE(Pale(at(threeQuarters))) << std::hex << at(threeQuarters);
+                EXPECT_TRUE(Pale(at(end + 2))) << scale << "% value " << value << std::hex << " " << at(end + 2);
             }
         }
     }
     zui::SkinApp::Term();
+}
+
+namespace {
+
+// The carried skin set up for the toolkit (torn down after each test) and its layout built.
+class SkinTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zip_ = CarriedSkin();
+        ASSERT_TRUE(zui::SkinApp::SetResourceZip(zip_.data(), zip_.size()));
+    }
+    void TearDown() override { zui::SkinApp::Term(); }
+
+    // Builds Layout/Layout.xml into pm (without a window) at a scale.
+    static void Build(zui::SkinPaintManager& pm, int scale = 100) {
+        zui::LayoutBuilder builder(zui::SkinApp::Archive(), pm);
+        std::unique_ptr<zui::Control> root = builder.Build("Layout/Layout.xml");
+        ASSERT_TRUE(root) << builder.Error();
+        pm.SetScale(scale);
+        pm.AttachRoot(std::move(root));
+    }
+    static std::wstring Names(const std::vector<zui::Control*>& controls) {
+        std::wstring out;
+        for (const zui::Control* c : controls) out += (out.empty() ? L"" : L" ") + c->Name();
+        return out;
+    }
+
+    std::string zip_;
+};
+
+} // namespace
+
+TEST_F(SkinTree, FindAllListsAClassBelowAContainerInTreeOrder) {
+    zui::SkinPaintManager pm;
+    Build(pm);
+    zui::Container* root = pm.Root()->AsContainer();
+    zui::Container* tabs = pm.FindControl(L"TabMain")->AsContainer();
+    zui::Container* start = pm.FindControl(L"VertInitView")->AsContainer();
+    const struct { zui::Container* below; const wchar_t* cls; const wchar_t* names; } cases[] = {
+        {root, L"Option", L"CheckLicence StartMenuShortcutChk ShouldStartWithWindowsChk"},
+        // Derived classes count (an Option is a Button); the browse button inside the field is found;
+        // the caption buttons outside TabMain are not.
+        {tabs, L"Button", L"BtnInstall CheckLicence BtnLicenceLink BtnSelectPath StartMenuShortcutChk "
+                          L"ShouldStartWithWindowsChk BtnStart"},
+        {root, L"TabLayout", L"TabMain"},
+        {tabs, L"TabLayout", L""},                       // not the container itself
+        {start, L"Progress", L""},
+        {root, L"Progress", L"ProgressInstall"},          // on a hidden page too
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Names(c.below->FindAll(c.cls)), c.names) << c.below->Name() << " " << c.cls;
+    }
+}
+
+TEST_F(SkinTree, TabWalksShownEnabledControlsInLayoutOrder) {
+    zui::SkinPaintManager pm;
+    Build(pm);
+    auto walk = [&pm](int steps, bool forward) {
+        std::vector<zui::Control*> seen;
+        for (int i = 0; i < steps && pm.MoveFocus(forward); ++i) seen.push_back(pm.Focused());
+        return Names(seen);
+    };
+    auto* tabs = static_cast<zui::TabLayout*>(pm.FindControl(L"TabMain"));
+    // The start page's buttons, options and field (the caption buttons have no Tab stop), then round again.
+    EXPECT_EQ(walk(8, true), L"BtnInstall CheckLicence BtnLicenceLink EditInstallPath BtnSelectPath "
+                             L"StartMenuShortcutChk ShouldStartWithWindowsChk BtnInstall");
+    EXPECT_EQ(walk(2, false), L"ShouldStartWithWindowsChk StartMenuShortcutChk");
+    // Disabled and hidden controls, and everything in a hidden container, are passed over.
+    pm.FindControl(L"CheckLicence")->SetEnabled(false);
+    pm.FindControl(L"BtnLicenceLink")->SetVisible(false);
+    pm.FindControl(L"EditInstallPath")->Parent()->SetVisible(false);
+    pm.SetFocus(nullptr);
+    EXPECT_EQ(walk(4, true), L"BtnInstall StartMenuShortcutChk ShouldStartWithWindowsChk BtnInstall");
+    // Other pages: only what they show.
+    tabs->SelectItem(2, false);
+    EXPECT_EQ(walk(2, true), L"BtnStart BtnStart");
+    tabs->SelectItem(1, false);
+    EXPECT_EQ(walk(1, true), L"");
+    EXPECT_FALSE(pm.MoveFocus(true));
 }
 
 TEST(LayoutBuilder, ReportsLayoutsThatCannotBeBuilt) {
@@ -324,4 +420,425 @@ TEST(LayoutBuilder, ReportsLayoutsThatCannotBeBuilt) {
         EXPECT_FALSE(builder.Build(file)) << file;
         EXPECT_FALSE(builder.Error().empty()) << file;
     }
+}
+
+namespace {
+
+// A window on the carried skin that records its notifications as "<type> <sender>"
+// ("timer <sender> <id>" for timers) and can act on them.
+class RecordingWindow : public zui::SkinWindow {
+public:
+    const wchar_t* GetWindowClassName() const override { return L"ZuiUnitTestWindow"; }
+    std::wstring GetSkinFile() override { return L"Layout/Layout.xml"; }
+    void Notify(zui::Notification& msg) override {
+        std::wstring line = msg.type + L" " + (msg.sender ? msg.sender->Name() : L"-");
+        if (msg.type == L"timer") line += L" " + std::to_wstring(msg.wParam);
+        events.push_back(line);
+        if (onNotify) onNotify(msg);
+        SkinWindow::Notify(msg);
+    }
+    bool OnKey(UINT vk) override {
+        keys.push_back(vk);
+        return true;
+    }
+    size_t Count(const std::wstring& line) const { return size_t(std::count(events.begin(), events.end(), line)); }
+
+    std::vector<std::wstring> events;
+    std::vector<UINT> keys;
+    std::function<void(zui::Notification&)> onNotify;
+};
+
+// A button that counts its Init calls and says when it is destroyed.
+class ProbeButton : public zui::Button {
+public:
+    ProbeButton(const std::wstring& name, bool* destroyed = nullptr) : destroyed_(destroyed) {
+        SetName(name);
+        SetAttribute(L"width", L"40");
+        SetAttribute(L"TabSuppot", L"true");
+    }
+    ~ProbeButton() override { if (destroyed_) *destroyed_ = true; }
+    void Init() override { ++inits; }
+    int inits = 0;
+private:
+    bool* destroyed_;
+};
+
+class LiveWindow : public SkinTree {
+protected:
+    void SetUp() override {
+        SkinTree::SetUp();
+        ASSERT_TRUE(window_.Create(nullptr, L"ZuiUnitTest", WS_POPUP, 0)) << window_.BuildError();
+        pm_ = &window_.PaintManager();
+    }
+    void TearDown() override {
+        if (window_.GetHWND()) ::DestroyWindow(window_.GetHWND());
+        SkinTree::TearDown();
+    }
+    zui::Control* Find(const wchar_t* name) const { return pm_->FindControl(name); }
+    // Handles the thread's messages until done() or about five seconds have passed.
+    static bool PumpUntil(const std::function<bool()>& done) {
+        const DWORD start = ::GetTickCount();
+        while (!done()) {
+            if (::GetTickCount() - start > 5000) return false;
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            MSG msg;
+            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+        }
+        return true;
+    }
+    LPARAM Centre(const zui::Control* c) const {
+        const RECT& r = c->Pos();
+        return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    std::wstring TabOrder() const { return Names(pm_->TabControls()); }
+
+    RecordingWindow window_;
+    zui::SkinPaintManager* pm_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(LiveWindow, RemoveAllForgetsFocusHotPushedTimersAndTabOrderOfRemovedControls) {
+    HWND hwnd = window_.GetHWND();
+    zui::Control* first = Find(L"StartMenuShortcutChk");
+    zui::Container* row = first->Parent()->AsContainer();
+    // Pressed (hot, pushed, captured), with a timer; its sibling focused; a timer on a control that stays.
+    ::SendMessageW(hwnd, WM_MOUSEMOVE, 0, Centre(first));
+    ::SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, Centre(first));
+    pm_->SetFocus(Find(L"ShouldStartWithWindowsChk"));
+    ASSERT_EQ(pm_->Hot(), first);
+    ASSERT_EQ(pm_->Pushed(), first);
+    ASSERT_EQ(::GetCapture(), hwnd);
+    ASSERT_TRUE(pm_->SetTimer(first, 3, 10));
+    ASSERT_TRUE(pm_->SetTimer(Find(L"BtnInstall"), 4, 10));
+    window_.events.clear();
+
+    row->RemoveAll();
+    EXPECT_EQ(row->Count(), 0u);
+    EXPECT_EQ(pm_->Focused(), nullptr);
+    EXPECT_EQ(pm_->Hot(), nullptr);
+    EXPECT_EQ(pm_->Pushed(), nullptr);
+    EXPECT_NE(::GetCapture(), hwnd);
+    EXPECT_EQ(window_.Count(L"killfocus ShouldStartWithWindowsChk"), 1u);
+    EXPECT_EQ(TabOrder(), L"BtnInstall CheckLicence BtnLicenceLink EditInstallPath BtnSelectPath BtnStart");
+    EXPECT_FALSE(pm_->FindControl(L"StartMenuShortcutChk"));
+    // The surviving timer still runs; the removed control's never reaches the window.
+    EXPECT_TRUE(PumpUntil([&] { return window_.Count(L"timer BtnInstall 4") >= 3; }));
+    for (const std::wstring& e : window_.events) EXPECT_EQ(e.find(L"StartMenuShortcutChk"), std::wstring::npos) << e;
+    ::SendMessageW(hwnd, WM_LBUTTONUP, 0, Centre(Find(L"BtnInstall")));   // the press ends on nothing
+    EXPECT_EQ(window_.Count(L"click BtnInstall"), 0u);
+}
+
+TEST_F(LiveWindow, AddedControlsAreSetUpLaidOutRepaintedAndTakeTheirPlaceInTheTabOrder) {
+    HWND hwnd = window_.GetHWND();
+    zui::Container* row = Find(L"StartMenuShortcutChk")->Parent()->AsContainer();
+    row->RemoveAll();
+    window_.ShowWindow(true, false);   // a hidden window keeps no update region
+    ::ValidateRect(hwnd, nullptr);
+    auto digit = std::make_unique<ProbeButton>(L"Digit1");
+    ProbeButton* one = digit.get();
+    row->Add(std::move(digit));
+    row->Add(std::make_unique<ProbeButton>(L"Digit2"));
+    auto* two = static_cast<ProbeButton*>(Find(L"Digit2"));
+    ASSERT_TRUE(two);
+    EXPECT_EQ(one->inits, 1);
+    EXPECT_EQ(two->inits, 1);
+    EXPECT_EQ(one->Manager(), pm_);
+    EXPECT_EQ(two->Parent(), row);
+    // Laid out one after the other from the row's left edge, 40 wide at the window's scale.
+    const RECT rowRect = row->Pos();
+    const int width = zui::ScaleLength(40, pm_->Scale());
+    EXPECT_EQ(RectText(one->Pos()), RectText(RECT{rowRect.left, rowRect.top, rowRect.left + width, rowRect.bottom}));
+    EXPECT_EQ(two->Pos().left, one->Pos().right);
+    EXPECT_TRUE(::GetUpdateRect(hwnd, nullptr, FALSE)) << "no repaint asked for";
+    EXPECT_EQ(TabOrder(), L"BtnInstall CheckLicence BtnLicenceLink EditInstallPath BtnSelectPath Digit1 Digit2 BtnStart");
+    pm_->SetFocus(Find(L"BtnSelectPath"));
+    pm_->MoveFocus(true);
+    EXPECT_EQ(pm_->Focused(), one);
+
+    // A native field added at run time gets its window, shown with its page; removed, the window goes.
+    auto field = std::make_unique<zui::RichEdit>();
+    zui::RichEdit* edit = field.get();
+    row->Add(std::move(field));
+    HWND native = edit->NativeWindow();
+    ASSERT_TRUE(native && ::IsWindow(native));
+    EXPECT_EQ(::GetParent(native), hwnd);
+    EXPECT_TRUE(::GetWindowLongW(native, GWL_STYLE) & WS_VISIBLE);
+    row->RemoveAll();
+    EXPECT_FALSE(::IsWindow(native));
+
+    // A page added to a live tab layout stays hidden until it is selected.
+    auto* tabs = static_cast<zui::TabLayout*>(Find(L"TabMain"));
+    tabs->Add(std::make_unique<zui::VerticalLayout>());
+    zui::Control* page = tabs->At(3);
+    EXPECT_FALSE(page->IsVisible());
+    EXPECT_TRUE(Find(L"VertInitView")->IsVisible());
+    tabs->SelectItem(3);
+    EXPECT_TRUE(page->IsVisible());
+    EXPECT_FALSE(Find(L"VertInitView")->IsVisible());
+}
+
+TEST_F(LiveWindow, AControlRemovedByItsOwnClickLivesUntilTheClickIsHandled) {
+    HWND hwnd = window_.GetHWND();
+    zui::Container* row = Find(L"StartMenuShortcutChk")->Parent()->AsContainer();
+    row->RemoveAll();
+    bool destroyed = false, destroyedInHandler = true;
+    row->Add(std::make_unique<ProbeButton>(L"Digit", &destroyed));
+    zui::Control* digit = Find(L"Digit");
+    window_.onNotify = [&](zui::Notification& msg) {
+        if (msg.type != L"click" || msg.sender != digit) return;
+        row->RemoveAll();
+        destroyedInHandler = destroyed;
+    };
+    ::SendMessageW(hwnd, WM_MOUSEMOVE, 0, Centre(digit));
+    ::SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, Centre(digit));
+    ::SendMessageW(hwnd, WM_LBUTTONUP, 0, Centre(digit));
+    EXPECT_EQ(window_.Count(L"click Digit"), 1u);
+    EXPECT_FALSE(destroyedInHandler);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(pm_->Hot(), nullptr);
+    // Outside a message the removal destroys at once.
+    destroyed = false;
+    row->Add(std::make_unique<ProbeButton>(L"Digit", &destroyed));
+    row->RemoveAll();
+    EXPECT_TRUE(destroyed);
+}
+
+TEST_F(LiveWindow, ControlTimersReportSenderAndIdUntilKilled) {
+    zui::Control* install = Find(L"BtnInstall");
+    zui::Control* start = Find(L"BtnStart");
+    ASSERT_TRUE(pm_->SetTimer(install, 7, 10));
+    ASSERT_TRUE(pm_->SetTimer(install, 7, 10));   // set again: re-armed, not doubled
+    ASSERT_TRUE(pm_->SetTimer(start, 9, 10));
+    ASSERT_TRUE(pm_->SetTimer(start, 8, 10));
+    EXPECT_TRUE(PumpUntil([&] {
+        return window_.Count(L"timer BtnInstall 7") >= 2 && window_.Count(L"timer BtnStart 9") >= 2 &&
+               window_.Count(L"timer BtnStart 8") >= 2;
+    }));
+    for (const std::wstring& e : window_.events) {
+        EXPECT_TRUE(e == L"timer BtnInstall 7" || e == L"timer BtnStart 9" || e == L"timer BtnStart 8") << e;
+    }
+    EXPECT_TRUE(pm_->KillTimer(install, 7));
+    EXPECT_FALSE(pm_->KillTimer(install, 7));
+    EXPECT_TRUE(pm_->KillTimer(start, 8));
+    EXPECT_FALSE(pm_->KillTimer(start, 7));       // an id of another control
+    window_.events.clear();
+    EXPECT_TRUE(PumpUntil([&] { return window_.Count(L"timer BtnStart 9") >= 4; }));
+    EXPECT_EQ(window_.Count(L"timer BtnInstall 7"), 0u);
+    EXPECT_EQ(window_.Count(L"timer BtnStart 8"), 0u);
+    // A timer killed from its own notification does not come again.
+    window_.onNotify = [&](zui::Notification& msg) {
+        if (msg.type == L"timer" && msg.wParam == 9) pm_->KillTimer(msg.sender, 9);
+    };
+    window_.events.clear();
+    ASSERT_TRUE(pm_->SetTimer(install, 5, 10));
+    EXPECT_TRUE(PumpUntil([&] { return window_.Count(L"timer BtnInstall 5") >= 4; }));
+    EXPECT_LE(window_.Count(L"timer BtnStart 9"), 1u);
+}
+
+TEST_F(LiveWindow, EscAndUnusedEnterGoToTheWindowsOnKey) {
+    HWND hwnd = window_.GetHWND();
+    auto key = [](HWND target, UINT vk) { ::SendMessageW(target, WM_KEYDOWN, vk, 1); };
+    // Nothing focused: Enter and Esc reach OnKey, Space does nothing.
+    key(hwnd, VK_RETURN);
+    key(hwnd, VK_ESCAPE);
+    key(hwnd, VK_SPACE);
+    EXPECT_EQ(window_.keys, (std::vector<UINT>{VK_RETURN, VK_ESCAPE}));
+    EXPECT_TRUE(window_.events.empty());
+    // A focused button takes Enter (and Space); Esc still goes to the window.
+    window_.keys.clear();
+    pm_->SetFocus(Find(L"BtnInstall"));
+    key(hwnd, VK_RETURN);
+    key(hwnd, VK_SPACE);
+    key(hwnd, VK_ESCAPE);
+    EXPECT_EQ(window_.Count(L"click BtnInstall"), 2u);
+    EXPECT_EQ(window_.keys, (std::vector<UINT>{VK_ESCAPE}));
+    // A focused option toggles on Space and Enter.
+    auto* licence = static_cast<zui::Option*>(Find(L"CheckLicence"));
+    pm_->SetFocus(licence);
+    key(hwnd, VK_SPACE);
+    EXPECT_FALSE(licence->IsSelected());
+    key(hwnd, VK_RETURN);
+    EXPECT_TRUE(licence->IsSelected());
+    // A focused control that cannot act leaves Enter to the window.
+    window_.keys.clear();
+    pm_->SetFocus(Find(L"BtnInstall"));
+    Find(L"BtnInstall")->SetEnabled(false);
+    key(hwnd, VK_RETURN);
+    EXPECT_EQ(window_.keys, (std::vector<UINT>{VK_RETURN}));
+    // In the path field, typing stays in the field; Enter and Esc go to the window.
+    window_.keys.clear();
+    auto* edit = static_cast<zui::RichEdit*>(Find(L"EditInstallPath"));
+    pm_->SetFocus(edit);
+    key(edit->NativeWindow(), 'A');
+    key(edit->NativeWindow(), VK_RETURN);
+    key(edit->NativeWindow(), VK_ESCAPE);
+    EXPECT_EQ(window_.keys, (std::vector<UINT>{VK_RETURN, VK_ESCAPE}));
+}
+
+namespace {
+
+struct AccessibleChild {
+    std::wstring name, value;
+    long role = 0;
+};
+
+// What a screen reader reads from the window: its children in order.
+// Like any client it needs COM on its thread to take the object.
+std::vector<AccessibleChild> ReadAccessible(HWND hwnd) {
+    std::vector<AccessibleChild> out;
+    using FromWindowFn = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
+    HMODULE oleacc = ::LoadLibraryW(L"oleacc.dll");   // at run time: not in the test's imports
+    auto fromWindow = oleacc ? reinterpret_cast<FromWindowFn>(
+                                   reinterpret_cast<void*>(::GetProcAddress(oleacc, "AccessibleObjectFromWindow")))
+                             : nullptr;
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IAccessible* acc = nullptr;
+    if (fromWindow && SUCCEEDED(fromWindow(hwnd, DWORD(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&acc)))) {
+        long count = 0;
+        acc->get_accChildCount(&count);
+        for (long i = 1; i <= count; ++i) {
+            VARIANT id;
+            id.vt = VT_I4;
+            id.lVal = i;
+            BSTR name = nullptr, value = nullptr;
+            VARIANT role;
+            acc->get_accName(id, &name);
+            acc->get_accValue(id, &value);
+            acc->get_accRole(id, &role);
+            out.push_back({name ? name : L"", value ? value : L"", role.lVal});
+            ::SysFreeString(name);
+            ::SysFreeString(value);
+        }
+        acc->Release();
+    }
+    if (SUCCEEDED(com)) ::CoUninitialize();
+    return out;
+}
+
+// The child of that name and role, or null.
+const AccessibleChild* FindChild(const std::vector<AccessibleChild>& children, const std::wstring& name, long role) {
+    for (const AccessibleChild& c : children) {
+        if (c.name == name && c.role == role) return &c;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(LiveWindow, ReachableControlsHaveScreenReaderNamesFromTheLayoutsTexts) {
+    auto* bar = static_cast<zui::Progress*>(Find(L"ProgressInstall"));
+    bar->SetValue(75);
+    const auto seen = ReadAccessible(window_.GetHWND());
+    ASSERT_FALSE(seen.empty()) << "no IAccessible";
+    const struct { const wchar_t* control; const wchar_t* name; long role; const wchar_t* value; } cases[] = {
+        {L"BtnInstall", L"快速安装", ROLE_SYSTEM_PUSHBUTTON, L""},                       // its text
+        {L"CheckLicence", L"我已阅读并同意", ROLE_SYSTEM_CHECKBUTTON, L""},
+        {L"BtnLicenceLink", L"《安装许可协议》", ROLE_SYSTEM_PUSHBUTTON, L""},
+        {L"StartMenuShortcutChk", L"创建开始菜单快捷方式", ROLE_SYSTEM_CHECKBUTTON, L""},
+        {L"ShouldStartWithWindowsChk", L"开机自动启动", ROLE_SYSTEM_CHECKBUTTON, L""},
+        {L"BtnStart", L"立即体验", ROLE_SYSTEM_PUSHBUTTON, L""},
+        {L"minbtn", L"最小化", ROLE_SYSTEM_PUSHBUTTON, L""},                             // its tooltip
+        {L"BtnClose", L"关闭", ROLE_SYSTEM_PUSHBUTTON, L""},
+        {L"ProgressInstall", L"安装中...  (75%)", ROLE_SYSTEM_PROGRESSBAR, L"75%"},      // its caption label
+        {L"EditInstallPath", L"InstallPath", ROLE_SYSTEM_TEXT, L"$global_install_path$"},   // userdata; text is the value
+        {L"BtnSelectPath", L"SelectDirBtn", ROLE_SYSTEM_PUSHBUTTON, L""},
+    };
+    for (const auto& c : cases) {
+        const AccessibleChild* child = FindChild(seen, c.name, c.role);
+        ASSERT_TRUE(child) << "no child for " << c.control;
+        EXPECT_EQ(child->value, c.value) << c.control;
+    }
+    // No child goes by a control's internal name.
+    for (zui::Control* c : static_cast<zui::Container*>(pm_->Root())->FindAll(L"Control")) {
+        if (c->Name().empty()) continue;
+        for (const AccessibleChild& child : seen) EXPECT_NE(child.name, c->Name());
+    }
+    // The value is the share of the bar's range.
+    bar->SetAttribute(L"max", L"300");
+    bar->SetAttribute(L"min", L"100");
+    bar->SetValue(150);
+    const AccessibleChild* progress =
+        FindChild(ReadAccessible(window_.GetHWND()), L"安装中...  (75%)", ROLE_SYSTEM_PROGRESSBAR);
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->value, L"25%");
+}
+
+TEST_F(LiveWindow, DpiChangeRelaysOutAtTheNewScaleInTheSuggestedRectangle) {
+    HWND hwnd = window_.GetHWND();
+    ASSERT_EQ(pm_->Scale(), 100);
+    auto* edit = static_cast<zui::RichEdit*>(Find(L"EditInstallPath"));
+    auto windowRect = [hwnd] { RECT r; ::GetWindowRect(hwnd, &r); return RectText(r); };
+    const struct { int dpi; RECT suggested; int scale; RECT expected; } cases[] = {
+        {144, {100, 80, 1000, 770}, 150, {100, 80, 1000, 770}},
+        {192, {40, 30, 1240, 950}, 200, {40, 30, 1240, 950}},
+        // Between the steps the scale is the step's and the size the layout's at it; the position is taken.
+        {110, {50, 60, 737, 587}, 100, {50, 60, 650, 520}},
+    };
+    for (const auto& c : cases) {
+        RECT suggested = c.suggested;
+        ::SendMessageW(hwnd, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(c.dpi, c.dpi), reinterpret_cast<LPARAM>(&suggested));
+        EXPECT_EQ(pm_->Scale(), c.scale) << c.dpi;
+        EXPECT_EQ(windowRect(), RectText(c.expected)) << c.dpi;
+        RECT client;
+        ::GetClientRect(hwnd, &client);
+        EXPECT_EQ(RectText(Find(L"VertInitView")->Pos()), RectText(client)) << c.dpi;
+        EXPECT_EQ(RectText(Find(L"BtnInstall")->Pos()), RectText(zui::ScaleRect(RECT{190, 242, 410, 286}, c.scale)))
+            << c.dpi;
+        // The native field moved with its frame; the rounded region follows the size.
+        RECT field;
+        ::GetWindowRect(edit->NativeWindow(), &field);
+        ::MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&field), 2);
+        const RECT frame = edit->Pos();
+        EXPECT_TRUE(field.left >= frame.left && field.right <= frame.right && field.top >= frame.top &&
+                    field.bottom <= frame.bottom)
+            << c.dpi << ": " << RectText(field) << " outside " << RectText(frame);
+        EXPECT_GT(field.right - field.left, (frame.right - frame.left) / 2) << c.dpi;
+        HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+        ASSERT_NE(::GetWindowRgn(hwnd, region), ERROR);
+        RECT box;
+        ::GetRgnBox(region, &box);
+        ::DeleteObject(region);
+        EXPECT_EQ(RectText(box), RectText(RECT{0, 0, c.expected.right - c.expected.left, c.expected.bottom - c.expected.top}))
+            << c.dpi;
+    }
+}
+
+TEST_F(LiveWindow, TheNativeFieldsColoursAndChangesReachItsControl) {
+    HWND hwnd = window_.GetHWND();
+    zui::Container* row = Find(L"StartMenuShortcutChk")->Parent()->AsContainer();
+    auto made = std::make_unique<zui::RichEdit>();
+    made->SetName(L"Field");
+    made->SetAttribute(L"textcolor", L"#FF123456");
+    made->SetAttribute(L"nativebkcolor", L"#FFEEDDCC");
+    zui::RichEdit* field = made.get();
+    row->Add(std::move(made));
+    HWND native = field->NativeWindow();
+    ASSERT_TRUE(native);
+
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    const LRESULT brush = ::SendMessageW(hwnd, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(native));
+    EXPECT_NE(brush, 0);
+    EXPECT_EQ(::GetTextColor(dc), RGB(0x12, 0x34, 0x56));
+    EXPECT_EQ(::GetBkColor(dc), RGB(0xEE, 0xDD, 0xCC));
+    LOGBRUSH lb{};
+    ASSERT_TRUE(::GetObjectW(reinterpret_cast<HBRUSH>(brush), sizeof lb, &lb));
+    EXPECT_EQ(lb.lbColor, RGB(0xEE, 0xDD, 0xCC));
+    // Another child of the window, whatever its user data, is left to the system.
+    HWND other = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD, 0, 0, 10, 10, hwnd, nullptr, nullptr, nullptr);
+    ::SetWindowLongPtrW(other, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&lb));
+    EXPECT_NE(::SendMessageW(hwnd, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(other)), brush);
+    EXPECT_NE(::GetTextColor(dc), RGB(0x12, 0x34, 0x56));
+    ::SetWindowTextW(other, L"elsewhere");
+    ::DestroyWindow(other);
+    ::DeleteDC(dc);
+
+    // A change in the native field updates the control's text and sends "textchanged".
+    ::SetWindowTextW(native, L"D:\\Tarnwick");
+    EXPECT_EQ(field->Text(), L"D:\\Tarnwick");
+    EXPECT_EQ(window_.Count(L"textchanged Field"), 1u);
+    EXPECT_EQ(window_.events.size(), 1u);
 }
