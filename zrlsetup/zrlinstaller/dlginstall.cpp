@@ -143,17 +143,11 @@ void CDlgInstall::EndStoppedRun() {
     ::DestroyWindow(GetHWND());
 }
 
-bool CDlgInstall::MessageFilter(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
-    if (msg != WM_KEYDOWN) return false;
-    // Esc asks to close on the start and completion views; Enter starts the product.
-    if (wParam == VK_ESCAPE && (state_ == State::Start || state_ == State::Complete)) {
+bool CDlgInstall::OnKey(UINT vk) {
+    // Esc asks to close on the start and completion views (Enter on a focused
+    // button is the toolkit's: on the completion view the start button has the focus).
+    if (vk == VK_ESCAPE && (state_ == State::Start || state_ == State::Complete)) {
         OnCloseRequest();
-        result = 0;
-        return true;
-    }
-    if (wParam == VK_RETURN && state_ == State::Complete) {
-        OnStartClick();
-        result = 0;
         return true;
     }
     return false;

@@ -36,7 +36,7 @@ public:
     void OnTimer(zui::Notification& msg) override;
     LRESULT OnDestroy(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
     LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
-    bool MessageFilter(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    bool OnKey(UINT vk) override;
 
     // Install-path selection and checks (installpath.cpp).
     void SubstitutePathToken();
