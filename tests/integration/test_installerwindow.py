@@ -37,14 +37,15 @@ class InstallerWindowTest(WineTestCase):
     def window_ids(self, pattern):
         return self.xdotool("search", "--onlyvisible", "--name", pattern).split()
 
-    def open_window(self, setup=None, *args, env=None):
+    def open_window(self, setup=None, *args, env=None, title=None):
         """Starts the installer with a listener; returns (process, listener output)."""
+        self.title = title or TITLE
         self.host("C:\\listener.txt").unlink(missing_ok=True)
         self.listener, out, hwnd = self.start_listener(timeout_ms=300000)
         process = self.start_program(setup or BUILD / "zrlinstaller.exe", "/InstallListenWnd", hwnd, *args,
                                      env=env, quiet=True)
-        self.assertTrue(wait_for(lambda: self.window_ids(TITLE), timeout=60), "the installer window did not appear")
-        geometry = self.xdotool("search", "--onlyvisible", "--name", TITLE, "getwindowgeometry")
+        self.assertTrue(wait_for(lambda: self.window_ids(self.title), timeout=60), "the installer window did not appear")
+        geometry = self.xdotool("search", "--onlyvisible", "--name", self.title, "getwindowgeometry")
         x, y = re.search(r"Position: (\d+),(\d+)", geometry).groups()
         self.origin = (int(x), int(y))
         time.sleep(1)   # first paint
@@ -54,7 +55,7 @@ class InstallerWindowTest(WineTestCase):
         self.xdotool("mousemove", self.origin[0] + point[0], self.origin[1] + point[1], "click", 1)
 
     def activate(self):
-        self.xdotool("windowactivate", "--sync", self.window_ids(TITLE)[0])
+        self.xdotool("windowactivate", "--sync", self.window_ids(self.title)[0])
         time.sleep(0.3)
 
     def key(self, *keys):
@@ -121,6 +122,47 @@ class WindowedInstall(InstallerWindowTest):
         self.assertIn("3014 wparam=0", read_text(heard))
         self.assertTrue(wait_for(lambda: self.window_ids("^Tarnwick$"), timeout=30), "the product did not start")
         self.assertIn("] phase ZRLSE_AfterComplete", "\n".join(self.log_lines()))
+
+
+class ScriptStopsInTheWindow(InstallerWindowTest):
+    """The test recipe in windowed mode: its install phase runs on the worker."""
+
+    def open_phases(self, **env):
+        return self.open_window(installer("phases_installer"), env=env, title="^安装$")
+
+    def test_a_script_error_on_the_worker_shows_the_box_and_ends_with_1603(self):
+        setup, heard = self.open_phases(ZRL_TEST_FAIL_PHASE="OnInstall")
+        self.click(INSTALL_BUTTON)
+        box = self.answer_box(1)
+        self.assertTrue(box.startswith("caption=:-( 杯具，脚本执行时发生错误\n"), box)
+        self.assertIn("boom in OnInstall", box)
+        self.assertEqual(self.exit_code(setup), 1603)
+        self.assertIn("3014 wparam=1603", read_text(heard))
+        self.assertRegex(self.log_lines()[-1], r"run ended with exit code 1603: script error: .*boom in OnInstall$")
+        self.assertNotIn("BeforeComplete", read_text(self.host("C:\\phases.txt")))
+
+    def test_os_exit_on_the_worker_ends_the_run_with_its_code(self):
+        setup, heard = self.open_phases(ZRL_TEST_EXIT_PHASE="OnInstall", ZRL_TEST_EXIT_CODE="1638")
+        self.click(INSTALL_BUTTON)
+        self.assertEqual(self.exit_code(setup), 1638)
+        self.assertIn("3014 wparam=1638", read_text(heard))
+        self.assertFalse(self.box_visible())
+
+    def test_close_requests_are_ignored_while_the_worker_installs(self):
+        setup, heard = self.open_phases(ZRL_TEST_HOLD_FILE="C:\\release.txt")
+        self.click(INSTALL_BUTTON)
+        self.assertTrue(wait_for(lambda: "OnInstall" in read_text(self.host("C:\\phases.txt"))))
+        window = self.window_ids(self.title)[0]
+        self.xdotool("windowclose", window)   # the window manager's close: WM_CLOSE
+        self.key("alt+F4")
+        time.sleep(2)
+        self.assertIsNone(setup.poll(), "a close request ended the install half-way")
+        self.assertIn("kq close request ignored while installing", self.trace())
+        self.host("C:\\release.txt").write_text("go")
+        self.assertTrue(wait_for(lambda: "3014" in read_text(heard), timeout=60))
+        self.assertIn("3014 wparam=0", read_text(heard))
+        # The test recipe asks for no completion view: the window closes by itself.
+        self.assertEqual(self.exit_code(setup), 0)
 
 
 class CloseRequest(InstallerWindowTest):
