@@ -125,7 +125,8 @@ class DllPlanting(WineTestCase):
 
         # The installer, silent and windowed (which loads further system DLLs at run time).
         self.assertEqual(self.run_program(setup, "/InstallSlience", "true"), 0)
-        self.run_program(setup)
+        # Once its window is up (skin, GDI+, accessibility loaded), it is closed at the start view.
+        self.assertEqual(self.run_windowed_and_close(setup), 1602)
         self.assertEqual(read_text(self.host("C:\\planted.txt")), "")
         self.assertIn("windowed mode:", self.trace())
 

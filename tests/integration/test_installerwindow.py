@@ -152,9 +152,8 @@ class ScriptStopsInTheWindow(InstallerWindowTest):
         setup, heard = self.open_phases(ZRL_TEST_HOLD_FILE="C:\\release.txt")
         self.click(INSTALL_BUTTON)
         self.assertTrue(wait_for(lambda: "OnInstall" in read_text(self.host("C:\\phases.txt"))))
-        window = self.window_ids(self.title)[0]
-        self.xdotool("windowclose", window)   # the window manager's close: WM_CLOSE
-        self.key("alt+F4")
+        for how in ("close", "syscommand"):   # another program's WM_CLOSE; Alt+F4 or the taskbar's Close
+            self.assertTrue(self.close_installer_window(how))
         time.sleep(2)
         self.assertIsNone(setup.poll(), "a close request ended the install half-way")
         self.assertIn("kq close request ignored while installing", self.trace())

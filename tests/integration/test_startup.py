@@ -6,6 +6,7 @@ from winetest import TOOLS, WineTestCase, installer, read_text, wait_for
 
 PHASES = ["BeforeInit", "BeforeInstall", "OnInstall", "BeforeComplete", "AfterComplete"]
 FATAL = 1603
+CLOSED = 1602   # a windowed run whose window was closed at its start view
 
 
 def phase_names(text):
@@ -30,20 +31,20 @@ class SilentRun(WineTestCase):
         self.assertIn("kq start ss install!\n", self.trace())
 
     def test_exact_switch_value_decides(self):
-        # "TRUE" is no request for silence: windowed mode, which ends after the first phase
-        # in this build.
-        code = self.run_program(installer("phases_installer"), "/InstallSlience", "TRUE")
-        self.assertEqual(code, FATAL)
+        # "TRUE" is no request for silence: windowed mode, closed at its start view.
+        code = self.run_windowed_and_close(installer("phases_installer"), "/InstallSlience", "TRUE")
+        self.assertEqual(code, CLOSED)
         self.assertEqual(phase_names(read_text(self.host("C:\\phases.txt"))), ["BeforeInit"])
         self.assertIn("windowed mode:", self.trace())
 
     def test_recipe_may_ask_for_silence_only_when_enabled(self):
         cases = [({"ZRL_TEST_ENABLE_SS": "1", "ZRL_TEST_RECIPE_SILENT": "1"}, 0, PHASES),
-                 ({"ZRL_TEST_ENABLE_SS": "0", "ZRL_TEST_RECIPE_SILENT": "1"}, FATAL, PHASES[:1])]
+                 ({"ZRL_TEST_ENABLE_SS": "0", "ZRL_TEST_RECIPE_SILENT": "1"}, CLOSED, PHASES[:1])]
         for env, expected_code, expected_phases in cases:
             with self.subTest(env=env):
                 self.host("C:\\phases.txt").unlink(missing_ok=True)
-                self.assertEqual(self.run_program(installer("phases_installer"), env=env), expected_code)
+                run = self.run_windowed_and_close if expected_code == CLOSED else self.run_program
+                self.assertEqual(run(installer("phases_installer"), env=env), expected_code)
                 self.assertEqual(phase_names(read_text(self.host("C:\\phases.txt"))), expected_phases)
 
 
@@ -82,15 +83,15 @@ class SingleInstance(WineTestCase):
     def test_who_blocks_whom(self):
         first = self.start_held_first_copy()
         cases = [
-            ("same app id, with the silence key present (any value) runs", {}, ["/InstallSlience", "false"], FATAL),
-            ("other app id runs", {"ZRL_TEST_APP_ID": "159"}, [], FATAL),
+            ("same app id, with the silence key present (any value) runs", {}, ["/InstallSlience", "false"], CLOSED),
+            ("other app id runs", {"ZRL_TEST_APP_ID": "159"}, [], CLOSED),
             ("same app id is refused", {}, [], 1618),
         ]
         for label, env, args, expected in cases:
             with self.subTest(label):
                 phases = "C:\\p-%d.txt" % len(label)
-                code = self.run_program(installer("phases_installer"), *args,
-                                        env={"ZRL_TEST_PHASE_FILE": phases, **env})
+                run = self.run_windowed_and_close if expected == CLOSED else self.run_program
+                code = run(installer("phases_installer"), *args, env={"ZRL_TEST_PHASE_FILE": phases, **env})
                 self.assertEqual(code, expected)
                 ran = phase_names(read_text(self.host(phases)))
                 self.assertEqual(ran, [] if expected == 1618 else ["BeforeInit"])

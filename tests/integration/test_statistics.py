@@ -140,7 +140,8 @@ class WindowedStartupTest(WineTestCase):
                 with self.subTest(union_id=union_id, env=env):
                     self.set_union_id(union_id)
                     seen = len(collector.records)
-                    self.run_program(setup, env=env)
+                    # The window opens; closing it at its start view ends the run (1602).
+                    self.assertEqual(self.run_windowed_and_close(setup, env=env), 1602)
                     reports = [r["json"] for r in collector.wait(seen + 1, channel="udp")[seen:]]
                     self.assertEqual([r["type"] for r in reports], ["offline"])
                     self.assertEqual((reports[0]["appid"], reports[0]["unionid"]), expected)

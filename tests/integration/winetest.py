@@ -134,6 +134,22 @@ class WineTestCase(unittest.TestCase):
         process.result_file = self.host(result)
         return process
 
+    def run_windowed_and_close(self, program, *args, env=None):
+        """Runs an installer in windowed mode and, once its window is up, closes it at the
+        start view as another program would (WM_CLOSE); returns the exit code."""
+        process = self.start_program(program, *args, env=env)
+        self.assertTrue(wait_for(self.close_installer_window, timeout=60), "the installer window did not open")
+        return self.exit_code(process)
+
+    def close_installer_window(self, how="close"):
+        """Posts WM_CLOSE (or SC_CLOSE) to the installer window; False when there is none."""
+        try:
+            run = subprocess.run(["wine", str(TOOLS / "postclose.exe"), "CDlgInstall", how], env=self.env,
+                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+        except subprocess.TimeoutExpired:
+            return False
+        return run.returncode == 0
+
     def exit_code(self, process, timeout=None):
         try:
             process.communicate(timeout=timeout or self.timeout)
