@@ -15,6 +15,14 @@ right after its first paint and the Wine session ended (`wineserver -k`)
 before the next one starts. skinview also reports its own first WM_PAINT,
 measured from its process creation time.
 
+Reading the figures: every run starts a new Wine session, so each figure
+includes Wine's own start (wineserver, its services and the desktop process
+that the first window waits for), the larger part of it; the programs' own
+differences are smaller than the figures and the ratios sit closer to 1.
+A poll that finds the window spends tens of milliseconds grabbing the screen,
+so the figures are coarse to about a poll: a window that maps before it paints
+is seen one poll later than one that paints as it maps.
+
 The Wine prefix is a copy of the build's template (build/wine/template),
 created here when the tests have not made it yet.
 
