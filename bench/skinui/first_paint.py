@@ -1,12 +1,30 @@
 #!/usr/bin/env python3
-"""Time from process start to the first painted frame: the skin toolkit with
-the carried skin (skinview.exe) side by side with an NSIS Modern UI installer,
-both under the same Wine and Xvfb, warm (one run of each first, not counted).
+"""Time from process start to the first painted frame, side by side under the
+same Wine and Xvfb, warm (one run of each first, not counted):
 
-Both are measured the same way from outside: the clock starts when `wine` is
+- the skin toolkit with the carried skin (skinview.exe),
+- an NSIS Modern UI installer (makensis from Debian's `nsis` package,
+  installed by scripts/setup-machine.sh),
+- the carried installer itself (zrlinstaller.exe, no switches: windowed mode,
+  the installer window CDlgInstall on its start view).
+
+All are measured the same way from outside: the clock starts when `wine` is
 spawned and stops when the window is mapped and its area is no longer a
-single colour (polled with xdotool and ImageMagick). skinview also reports
-its own first WM_PAINT, measured from its process creation time.
+single colour (polled with xdotool and ImageMagick). Each process is killed
+right after its first paint and the Wine session ended (`wineserver -k`)
+before the next one starts. skinview also reports its own first WM_PAINT,
+measured from its process creation time.
+
+Reading the figures: every run starts a new Wine session, so each figure
+includes Wine's own start (wineserver, its services and the desktop process
+that the first window waits for), the larger part of it; the programs' own
+differences are smaller than the figures and the ratios sit closer to 1.
+A poll that finds the window spends tens of milliseconds grabbing the screen,
+so the figures are coarse to about a poll: a window that maps before it paints
+is seen one poll later than one that paints as it maps.
+
+The Wine prefix is a copy of the build's template (build/wine/template),
+created here when the tests have not made it yet.
 
 It also prints the size the toolkit and the skin add to an executable.
 
@@ -86,10 +104,13 @@ def time_to_paint(env, args, title, timeout=60):
 
 
 def main(build, runs):
-    build = Path(build)
+    build = Path(build).resolve()
+    template = build / "wine" / "template"
+    if not (template / ".zrl-ready").exists():
+        subprocess.run([str(SOURCE / "scripts" / "wine-env.sh"), "prefix", str(template)], check=True)
     work = Path(tempfile.mkdtemp(prefix="first-paint-"))
     prefix = work / "prefix"
-    shutil.copytree(build / "wine" / "template", prefix, symlinks=True)
+    shutil.copytree(template, prefix, symlinks=True)
     xvfb_read, xvfb_write = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(xvfb_write), "-screen", "0", "1280x1024x24", "-nolisten",
                              "tcp", "-noreset"], pass_fds=(xvfb_write,), stderr=subprocess.DEVNULL)
@@ -107,8 +128,11 @@ def main(build, runs):
         skin = build / "zrlinstaller.res" / "skin.zip"
         report = work / "report.txt"
         skinview = [str(build / "tests" / "tools" / "skinview.exe"), str(skin), "Z:" + str(report).replace("/", "\\")]
-        candidates = {"skin toolkit (carried skin)": (skinview, "SkinViewTest"),
-                      "NSIS Modern UI": ([str(nsis_exe)], "BenchMUI")}
+        installer = [str(build / "zrlinstaller.exe")]
+        toolkit, nsis, setup = "skin toolkit (carried skin)", "NSIS Modern UI", "installer (zrlinstaller.exe)"
+        candidates = {toolkit: (skinview, "SkinViewTest"),
+                      nsis: ([str(nsis_exe)], "BenchMUI"),
+                      setup: (installer, "Tarnwick安装")}
         figures = {name: [] for name in candidates}
         internal, entry = [], []
         for name, (args, title) in candidates.items():
@@ -126,10 +150,25 @@ def main(build, runs):
                         if line.startswith("entry "):
                             entry.append(int(line.split()[1]))
         print("first painted frame, warm, %d runs each (ms, measured from outside)" % runs)
-        print("%-30s %8s %8s %8s" % ("", "median", "min", "max"))
+        print("%-30s %8s %8s %8s %8s" % ("", "median", "min", "max", "no paint"))
+        medians = {}
         for name, values in figures.items():
-            values = [v for v in values if v is not None]
-            print("%-30s %8.0f %8.0f %8.0f" % (name, statistics.median(values), min(values), max(values)))
+            painted_runs = [v for v in values if v is not None]
+            missed = len(values) - len(painted_runs)
+            if not painted_runs:
+                print("%-30s %8s %8s %8s %8d" % (name, "-", "-", "-", missed))
+                continue
+            medians[name] = statistics.median(painted_runs)
+            print("%-30s %8.0f %8.0f %8.0f %8d" % (name, medians[name], min(painted_runs), max(painted_runs), missed))
+        if setup in medians:
+            for other in (toolkit, nsis):
+                if other in medians:
+                    print("ratio installer / %-27s %6.2f" % (other.split(" (")[0], medians[setup] / medians[other]))
+        if all(name in medians for name in (setup, toolkit, nsis)):
+            # Reported, never asserted: timings on a shared machine are not pass/fail.
+            print("goal: installer <= 1.2 x toolkit: %s; installer below NSIS: %s"
+                  % ("met" if medians[setup] <= 1.2 * medians[toolkit] else "not met",
+                     "met" if medians[setup] < medians[nsis] else "not met"))
         if internal:
             print("skin toolkit, own first WM_PAINT after process creation: median %d ms" % statistics.median(internal))
         if entry:
