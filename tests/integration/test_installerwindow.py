@@ -15,7 +15,9 @@ TITLE = "^Tarnwick."   # "Tarnwick安装"; the product's own window is "Tarnwick
 INSTALL_BUTTON = (300, 264)
 CLOSE_BUTTON = (578, 22)
 LICENCE_LINK = (350, 304)
+CONSENT_BOX = (210, 304)
 PATH_EDIT = (200, 370)
+SELECT_PATH = (528, 370)
 START_BUTTON = (300, 302)
 
 
@@ -179,6 +181,20 @@ class CloseRequest(InstallerWindowTest):
         self.assertIn("3014 wparam=1602", read_text(heard))
         self.assertFalse(self.host(INSTALL_DIR + "\\TarnwickMain.exe").exists())
 
+    def test_clearing_the_consent_disables_the_install_button(self):
+        setup, heard = self.open_window()
+        self.click(CONSENT_BOX)
+        time.sleep(0.5)
+        self.click(INSTALL_BUTTON)
+        time.sleep(3)
+        self.assertNotIn("] phase ZRLSE_BeforeInstall", "\n".join(self.log_lines()), "a disabled button installed")
+        self.click(CONSENT_BOX)
+        time.sleep(0.5)
+        self.click(INSTALL_BUTTON)
+        self.assertTrue(wait_for(lambda: "3014" in read_text(heard), timeout=120), "the button stayed disabled")
+        self.click(CLOSE_BUTTON)
+        self.assertEqual(self.exit_code(setup), 0)
+
     def test_the_completion_view_closes_without_a_question(self):
         setup, heard = self.open_window()
         self.click(INSTALL_BUTTON)
@@ -232,6 +248,29 @@ class InstallPath(InstallerWindowTest):
                 self.assertTrue(self.host(expected + "\\TarnwickMain.exe").exists())
                 self.click(CLOSE_BUTTON)
                 self.assertEqual(self.exit_code(setup), 0)
+
+    def test_the_folder_picker_appends_the_product_folder_unless_it_is_chosen_exactly(self):
+        self.host("C:\\Exact\\Tarnwick").mkdir(parents=True)
+        self.host("C:\\Case\\tarnwick").mkdir(parents=True)
+        setup, _ = self.open_window()
+        cases = [("C:\\", "C:\\Tarnwick"),                               # a drive root
+                 ("C:\\Exact\\Tarnwick", "C:\\Exact\\Tarnwick"),           # named like the product folder
+                 ("C:\\Case\\tarnwick", "C:\\Case\\tarnwick\\Tarnwick")]    # differs only in case
+        for typed, expected in cases:
+            with self.subTest(typed=typed):
+                self.click(SELECT_PATH)
+                self.assertTrue(wait_for(lambda: self.window_ids("^Select Folder$"), timeout=30), "no folder dialog")
+                dialog = self.window_ids("^Select Folder$")[0]
+                self.xdotool("windowactivate", "--sync", dialog)
+                # The dialog's file-name field, then Enter (Open).
+                self.xdotool("mousemove", self.origin[0] + 451, self.origin[1] + 444, "click", 1)
+                self.xdotool("type", "--delay", "30", typed)
+                self.xdotool("key", "Return")
+                self.assertTrue(wait_for(lambda: f"kq install folder picked: {expected}\r\n" in self.trace(),
+                                         timeout=30), self.trace()[-400:])
+        self.click(CLOSE_BUTTON)
+        self.answer_box(1)
+        self.assertEqual(self.exit_code(setup), 1602)
 
     def test_the_licence_link_opens_the_licence_page(self):
         bin_dir = self.prefix / "fakebin"

@@ -141,6 +141,7 @@ void CDlgInstall::OnSelectPathClick() {
         chosen += base;
     }
     editInstallPath_->SetText(chosen);
+    TRACE(L"install folder picked: %s\r\n", chosen.c_str());
 }
 
 void CDlgInstall::OnInstallClick() {
