@@ -78,8 +78,4 @@ class ScriptTestCase(WineTestCase):
         return self.read_results(self.host(results))
 
     def keep_wineserver(self):
-        """Keeps this prefix's wineserver (and its services) alive until clean-up. The
-        session's system processes start here, detached from any test's output pipes."""
-        subprocess.run(["wineserver", "-p"], env=self.env, check=True)
-        subprocess.run(["wine", "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        self.start_session()

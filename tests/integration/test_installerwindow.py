@@ -26,12 +26,8 @@ class InstallerWindowTest(WineTestCase):
 
     def setUp(self):
         super().setUp()
-        for folder in ("system32", "syswow64"):
-            self.install_file(TOOLS / "netshrec.exe", f"C:\\windows\\{folder}\\netsh.exe")
-        # The session's services start here, detached from the programs' pipes.
-        subprocess.run(["wineserver", "-p"], env=self.env, check=True)
-        subprocess.run(["wine", "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        self.record_netsh()
+        self.start_session()
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, text=True).stdout

@@ -29,14 +29,8 @@ class ProductInstall(WineTestCase):
 
     def setUp(self):
         super().setUp()
-        # Wine's netsh does nothing: a recorder of ours takes its place.
-        for folder in ("system32", "syswow64"):
-            self.install_file(TOOLS / "netshrec.exe", f"C:\\windows\\{folder}\\netsh.exe")
-        # Services live only as long as the wineserver; the session's system processes
-        # start here, detached from the output pipes of the programs the test runs.
-        subprocess.run(["wineserver", "-p"], env=self.env, check=True)
-        subprocess.run(["wine", "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        self.record_netsh()
+        self.start_session()
 
     def install(self, *args, setup=None, collector=True):
         setup = setup or installer("product_installer")

@@ -19,11 +19,7 @@ class SilentTestCase(WineTestCase):
 
     def setUp(self):
         super().setUp()
-        # The session's system processes start here, detached from the test's pipes;
-        # -p also keeps the session (and its pending renames) until clean-up.
-        subprocess.run(["wineserver", "-p"], env=self.env, check=True)
-        subprocess.run(["wine", "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        self.start_session()
         self.runs = 0
 
     def log_lines(self):

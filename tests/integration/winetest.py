@@ -92,6 +92,19 @@ class WineTestCase(unittest.TestCase):
         if not os.environ.get("ZRL_KEEP_PREFIX"):
             shutil.rmtree(self.prefix, ignore_errors=True)
 
+    def start_session(self):
+        """Keeps this prefix's wineserver (its services, its pending renames) alive until
+        clean-up. The session's system processes start here, detached from the output
+        pipes of the programs a test runs, so no communicate() waits on them."""
+        subprocess.run(["wineserver", "-p"], env=self.env, check=True)
+        subprocess.run(["wine", "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+
+    def record_netsh(self):
+        """Wine's netsh does nothing: a recorder of ours takes its place."""
+        for folder in ("system32", "syswow64"):
+            self.install_file(TOOLS / "netshrec.exe", f"C:\\windows\\{folder}\\netsh.exe")
+
     # Paths -------------------------------------------------------------
     def host(self, windows_path):
         """Host path of a C: path inside this prefix."""
