@@ -1,7 +1,7 @@
 // The progress and completion views: the install worker, the two timers, the
-// bar (a timed animation that also follows the bytes the extractor has
-// written, held short of the end until the worker is done), the completion
-// step, the result digits and the start of the installed program.
+// bar (a timed animation that, once the extraction runs, follows the bytes the
+// extractor has written, held short of the end until the worker is done), the
+// completion step, the result digits and the start of the installed program.
 #include "dlginstall.h"
 
 #include <process.h>
@@ -25,6 +25,7 @@ constexpr UINT kTimerProgress = 1990;
 constexpr UINT kProgressPeriodMs = 300;
 constexpr int kProgressStep = 2;
 constexpr int kProductIdWithFrames = 158;
+constexpr int kTimedLeadPercent = 10;   // how far the timed steps may run ahead of the bytes written
 
 // The payload's byte size, for the recipe's progress estimate.
 DWORD PayloadSize() {
@@ -112,10 +113,15 @@ void CDlgInstall::ProgressTick() {
     int value = bar.Value();
     if (value + kProgressStep < high) value += kProgressStep;
     if (!workerDone_) {
-        // The bytes written so far, held short of the end until the worker is done.
-        const int percent = ZRLScriptEngine::Instance().PayloadProgress().Percent();
-        const int real = low + (high - low) * percent / 100;
-        value = std::max(value, std::min(real, high - kProgressStep));
+        // Once the extraction has begun, the timed steps run at most a little ahead of
+        // the bytes written, so a long extraction does not sit at the end of the bar;
+        // the bar is held short of the end until the worker is done.
+        const zrl::payload::ExtractProgress& progress = ZRLScriptEngine::Instance().PayloadProgress();
+        if (progress.total.load(std::memory_order_relaxed) > 0) {
+            const int real = low + (high - low) * progress.Percent() / 100;
+            value = std::max(real, std::min(value, real + (high - low) * kTimedLeadPercent / 100));
+        }
+        value = std::min(value, high - kProgressStep);
     }
     value = std::max(value, bar.Value());   // never backwards
     bar.SetValue(value);
