@@ -1,14 +1,18 @@
-"""The installer window's three views as a person sees them: approved pictures
-at 100, 150 and 200 %, while the window keeps answering."""
+"""The installer window's three views as a person sees them (approved pictures
+at 100, 150 and 200 %), and the progress view during installs that are quicker
+and slower than the bar's timed steps: the bar against the payload bytes on
+disk, read as a screen reader reads it, while the window keeps answering."""
 import os
 import re
 import shutil
 import subprocess
 import time
 import unittest
+from collections import namedtuple
+from pathlib import Path
 
 from test_installerwindow import INSTALL_BUTTON, InstallerWindowTest
-from winetest import SOURCE, TOOLS, installer, read_text, wait_for
+from winetest import BUILD, SOURCE, TOOLS, installer, read_text, wait_for
 
 REFERENCES = SOURCE / "tests" / "fixtures" / "installerviews"
 INSTALL_DIR = "C:\\Program Files (x86)\\Tarnwick"
@@ -16,10 +20,22 @@ PROBE_DIR = "C:\\probe"
 # The parts of the progress view that move, at 100 %: the bar's track and its percent label.
 BAR = (70, 380, 530, 396)
 LABEL = (245, 406, 355, 425)
+TIMED_STEP, TICK_S = 2, 0.3        # the bar's timed steps: +2 every 300 ms
+# A bar that keeps to the bytes on disk may lead them by what the timed steps gave it
+# before the first byte landed, and by this much more.
+LEAD = 10
+
+# One look at the bar: seconds since the click, payload bytes on disk just before and
+# just after, the bar's value and the number its label shows (None when it shows none).
+Sample = namedtuple("Sample", "t before after bar label")
 
 
 def scaled(value, scale):
     return (value * scale + 50) // 100
+
+
+def percent(part, whole):
+    return part * 100 // whole
 
 
 class InstallerViewsTest(InstallerWindowTest):
@@ -161,6 +177,106 @@ class Views(InstallerViewsTest):
                 self.assert_matches(body, "complete-%d" % scale)
                 self.close_completed(setup, scale)
                 self.assert_window_answered()
+
+
+class ProgressBar(InstallerViewsTest):
+    """The bar against the payload bytes on disk, sampled from the install click to the end."""
+
+    def payload_sizes(self, name):
+        root = BUILD / "tests" / "integration" / (name + "-payload")
+        return {p.relative_to(root).as_posix(): p.stat().st_size for p in root.rglob("*") if p.is_file()}
+
+    def bytes_on_disk(self, sizes):
+        """The payload's bytes in the install folder (a file being written counts what it holds)."""
+        root = self.host(INSTALL_DIR)
+        found = 0
+        for folder, _, files in os.walk(root):
+            prefix = Path(folder).relative_to(root).as_posix()
+            for name in files:
+                size = sizes.get(name if prefix == "." else prefix + "/" + name)
+                if size is not None:
+                    try:
+                        found += min(size, os.stat(os.path.join(folder, name)).st_size)
+                    except FileNotFoundError:
+                        pass
+        return found
+
+    def watch_install(self, name):
+        """Installs with the payload of `name`; returns (samples, payload bytes)."""
+        sizes = self.payload_sizes(name)
+        total = sum(sizes.values())
+        setup, heard = self.open_window(installer(name))
+        self.start_probe()
+        samples = []
+        start = time.monotonic()
+        self.click(INSTALL_BUTTON)
+        while "3014" not in read_text(heard):
+            self.assertLess(time.monotonic() - start, 240, "the install did not end")
+            before = self.bytes_on_disk(sizes)
+            time.sleep(TICK_S + 0.05)   # the bar has ticked since the count
+            bar, label = self.read_bar()
+            t = time.monotonic() - start
+            samples.append(Sample(t, before, self.bytes_on_disk(sizes), bar, label))
+        self.assertEqual(self.read_bar(), (100, 100), "the bar is not full at the end")
+        self.close_completed(setup)
+        self.assert_window_answered()
+        self.assertEqual(self.bytes_on_disk(sizes), total)
+        return samples, total
+
+    @staticmethod
+    def timeline(samples, total):
+        return "\n".join("%5.1f s  on disk %3d..%3d %%  bar %3d  label %s" % (s.t, percent(s.before, total),
+                                                                       percent(s.after, total), s.bar, s.label)
+                         for s in samples)
+
+    def assert_bar_keeps_up_with_the_bytes(self, samples, total):
+        shown = self.timeline(samples, total)
+        self.assertGreater(len(samples), 5, shown)
+        for previous, sample in zip(samples, samples[1:]):
+            self.assertGreaterEqual(sample.bar, previous.bar, "the bar went back at %.1f s:\n%s" % (sample.t, shown))
+        for s in samples:
+            # The label follows the bar on its ticks: before the first one it still shows the
+            # layout's text, and when the worker ends the bar fills at once and the label
+            # follows with the completion view.
+            if 0 < s.bar < 100:
+                self.assertEqual(s.label, s.bar, "at %.1f s:\n%s" % (s.t, shown))
+            # Never behind the bytes already written, never full while bytes are missing.
+            self.assertGreaterEqual(s.bar, min(percent(s.before, total), 98), "behind at %.1f s:\n%s" % (s.t, shown))
+            if s.after < total:
+                self.assertLess(s.bar, 100, "full at %.1f s:\n%s" % (s.t, shown))
+
+    def assert_bar_is_never_far_ahead_of_the_bytes(self, samples, total):
+        """Once the payload lands, the bar gets no further ahead of it than the timed
+        steps had got before its first byte, and a little more."""
+        lead = max((s.bar for s in samples if s.before == 0), default=0) + LEAD
+        for s in samples:
+            self.assertLessEqual(s.bar, percent(s.after, total) + lead,
+                                 "ahead at %.1f s:\n%s" % (s.t, self.timeline(samples, total)))
+
+    def test_a_quick_install_the_bar_keeps_to_the_bytes(self):
+        samples, total = self.watch_install("product_quick_installer")
+        # The extraction outran the timed steps: only the bytes can have kept the bar up.
+        outran = [s for s in samples if min(percent(s.before, total), 98) > TIMED_STEP * (s.t / TICK_S + 1)]
+        self.assertTrue(outran, "the payload never got ahead of the timed steps:\n" + self.timeline(samples, total))
+        self.assert_bar_keeps_up_with_the_bytes(samples, total)
+        self.assert_bar_is_never_far_ahead_of_the_bytes(samples, total)
+
+    slow_run = None   # one slow install serves both tests below when they run together
+
+    def watch_slow_install(self):
+        if ProgressBar.slow_run is None:
+            ProgressBar.slow_run = self.watch_install("product_slow_installer")
+        return ProgressBar.slow_run
+
+    def test_a_slow_install_the_bar_keeps_up_and_the_window_answers(self):
+        self.assert_bar_keeps_up_with_the_bytes(*self.watch_slow_install())
+
+    # The timed steps (ProgressTick, installprogress.cpp) reach 98 about 15 s after the
+    # click whatever the payload, and the bytes written only ever raise the bar: during
+    # a longer extraction it shows 98 while much of the payload is still to come.
+    @unittest.expectedFailure
+    def test_a_slow_install_the_bar_is_never_far_ahead_of_the_bytes(self):
+        self.assert_bar_is_never_far_ahead_of_the_bytes(*self.watch_slow_install())
 
 
 if __name__ == "__main__":

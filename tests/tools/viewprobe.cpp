@@ -62,21 +62,29 @@ bool ReadBar(HWND window, std::wstring& value, std::wstring& name) {
     bool found = false;
     long count = 0;
     acc->get_accChildCount(&count);
-    for (long i = 1; i <= count && !found; ++i) {
+    bool seen = false;
+    for (long i = 1; i <= count && !seen; ++i) {
         VARIANT id;
         id.vt = VT_I4;
         id.lVal = i;
         VARIANT role;
         ::VariantInit(&role);
         if (FAILED(acc->get_accRole(id, &role)) || role.vt != VT_I4 || role.lVal != ROLE_SYSTEM_PROGRESSBAR) continue;
-        BSTR text = nullptr, label = nullptr;
-        acc->get_accValue(id, &text);
-        acc->get_accName(id, &label);
-        value = text ? text : L"";
-        name = label ? label : L"";
-        ::SysFreeString(text);
-        ::SysFreeString(label);
-        found = true;
+        seen = true;
+        // Each call is a message to the window's thread, where a tick may come between
+        // them: the name counts only when the value is the same before and after it.
+        for (int attempt = 0; attempt < 10 && !found; ++attempt) {
+            BSTR first = nullptr, label = nullptr, second = nullptr;
+            acc->get_accValue(id, &first);
+            acc->get_accName(id, &label);
+            acc->get_accValue(id, &second);
+            value = first ? first : L"";
+            name = label ? label : L"";
+            found = value == (second ? second : L"");
+            ::SysFreeString(first);
+            ::SysFreeString(label);
+            ::SysFreeString(second);
+        }
     }
     acc->Release();
     return found;
