@@ -59,6 +59,7 @@ class InstallerViewsTest(InstallerWindowTest):
         folder.mkdir(parents=True)
         self.asked = 0
         self.probe = self.start(TOOLS / "viewprobe.exe", "CDlgInstall", PROBE_DIR, 280000)
+        self.assertTrue(wait_for(lambda: self.answers().startswith("watching\n"), timeout=30), "the probe did not start")
 
     def answers(self):
         return read_text(self.host(PROBE_DIR + "\\answers.txt"))

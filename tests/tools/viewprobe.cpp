@@ -1,6 +1,7 @@
 // Watches another program's window from outside, as a hang detector and a
 // screen reader would.
 //   viewprobe.exe <window class> <folder> <timeout ms>
+// It writes "watching" to <folder>\answers.txt once it has found the window.
 // Every 100 ms it sends the window WM_NULL (SendMessageTimeout, 5 s) and keeps
 // the slowest answer. When <folder>\ask.txt holds a new number N, it reads the
 // window's progress bar through its IAccessible and appends to
@@ -105,7 +106,7 @@ int wmain(int argc, wchar_t** argv) {
     bool seen = false;
     long long slowest = 0, slowestSinceAnswer = 0;
     unsigned sent = 0, unanswered = 0;
-    std::string lastAsk = ReadAsk();
+    std::string lastAsk;
     while (::GetTickCount64() - start < timeout) {
         HWND window = ::FindWindowW(windowClass, nullptr);
         if (!window) {
@@ -113,6 +114,7 @@ int wmain(int argc, wchar_t** argv) {
             ::Sleep(50);
             continue;
         }
+        if (!seen) Answer("watching");
         seen = true;
         LARGE_INTEGER before, after;
         ::QueryPerformanceCounter(&before);
