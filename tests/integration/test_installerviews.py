@@ -236,11 +236,8 @@ class ProgressBar(InstallerViewsTest):
         for previous, sample in zip(samples, samples[1:]):
             self.assertGreaterEqual(sample.bar, previous.bar, "the bar went back at %.1f s:\n%s" % (sample.t, shown))
         for s in samples:
-            # The label follows the bar on its ticks: before the first one it still shows the
-            # layout's text, and when the worker ends the bar fills at once and the label
-            # follows with the completion view.
-            if 0 < s.bar < 100:
-                self.assertEqual(s.label, s.bar, "at %.1f s:\n%s" % (s.t, shown))
+            # The label shows the bar's value, from the first moment to the full bar.
+            self.assertEqual(s.label, s.bar, "at %.1f s:\n%s" % (s.t, shown))
             # Never behind the bytes already written, never full while bytes are missing.
             self.assertGreaterEqual(s.bar, min(percent(s.before, total), 98), "behind at %.1f s:\n%s" % (s.t, shown))
             if s.after < total:
@@ -272,10 +269,8 @@ class ProgressBar(InstallerViewsTest):
     def test_a_slow_install_the_bar_keeps_up_and_the_window_answers(self):
         self.assert_bar_keeps_up_with_the_bytes(*self.watch_slow_install())
 
-    # The timed steps (ProgressTick, installprogress.cpp) reach 98 about 15 s after the
-    # click whatever the payload, and the bytes written only ever raise the bar: during
-    # a longer extraction it shows 98 while much of the payload is still to come.
-    @unittest.expectedFailure
+    # The timed steps may run only a little ahead of the bytes once the extraction runs:
+    # a longer extraction must not show 98 while much of the payload is still to come.
     def test_a_slow_install_the_bar_is_never_far_ahead_of_the_bytes(self):
         self.assert_bar_is_never_far_ahead_of_the_bytes(*self.watch_slow_install())
 

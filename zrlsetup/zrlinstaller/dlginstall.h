@@ -72,7 +72,6 @@ private:
     State state_ = State::Start;
     int result_ = 0;                 // wParam of UM_INSTALL_FINISHED
     bool workerDone_ = false;
-    int shownPercent_ = 0;           // the bar never moves backwards
     bool showCompleteView_ = true;   // read before the worker starts
     HICON bigIcon_ = nullptr, smallIcon_ = nullptr;
 

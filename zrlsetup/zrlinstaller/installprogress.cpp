@@ -77,7 +77,7 @@ void CDlgInstall::StartInstall() {
     const zrl::UniqueHandle worker(reinterpret_cast<HANDLE>(thread));   // runs detached
 
     progressInstall_->SetValue(0);
-    shownPercent_ = 0;
+    if (labelInstallValue_) labelInstallValue_->SetText(PercentText(0));
     PaintManager().SetTimer(progressInstall_, kTimerProgress, kProgressPeriodMs);
     if (frames) {
         PaintManager().SetTimer(vertInstallView_, kTimerBkFrame, static_cast<UINT>(vertInstallView_->Tag()));
@@ -94,6 +94,7 @@ void CDlgInstall::OnInstallFinished(WPARAM result) {
     if (!progressInstall_) return;
     result_ = static_cast<int>(result);
     progressInstall_->SetValue(progressInstall_->MaxValue());
+    if (labelInstallValue_) labelInstallValue_->SetText(PercentText(progressInstall_->Value()));
 }
 
 void CDlgInstall::OnTimer(zui::Notification& msg) {
