@@ -18,9 +18,8 @@ int RoundUpTo16(int value) { return (value + 15) / 16 * 16; }
 
 } // namespace
 
-CDlgInstall::CDlgInstall(const RunOptions& options, ListenWindow& listener)
-    : options_(options),
-      listener_(listener),
+CDlgInstall::CDlgInstall(ListenWindow& listener)
+    : listener_(listener),
       outcome_{zrl::exitcode::kUserCancelled, L"the installer window was closed before the install started"} {}
 
 CDlgInstall::~CDlgInstall() {

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "listenwindow.h"
-#include "runoptions.h"
 #include "runoutcome.h"
 #include "ui/containers.h"
 #include "ui/controls.h"
@@ -21,7 +20,7 @@
 
 class CDlgInstall : public zui::SkinWindow {
 public:
-    CDlgInstall(const RunOptions& options, ListenWindow& listener);
+    explicit CDlgInstall(ListenWindow& listener);
     ~CDlgInstall() override;
 
     // How the run ended, once the window is gone: 0 or 3010 after the install,
@@ -66,7 +65,6 @@ private:
     void EndStoppedRun();
     void CloseNow(UINT code);
 
-    const RunOptions& options_;
     ListenWindow& listener_;
     RunOutcome outcome_;
     State state_ = State::Start;

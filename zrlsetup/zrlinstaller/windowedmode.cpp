@@ -120,7 +120,7 @@ RunOutcome RunWindowedMode(HINSTANCE instance, const RunOptions& options, Listen
     ReportingSession reporting(instance, appId, unionId);
     ToolkitSession toolkit;
 
-    CDlgInstall window(options, listener);
+    CDlgInstall window(listener);
     if (!window.Create(nullptr, L"", kWindowStyle, WS_EX_WINDOWEDGE)) {
         TRACE_LAST_ERROR(L"the installer window could not be created");
         const std::wstring why = window.BuildError().empty() ? L"the installer window could not be created"
