@@ -6,7 +6,7 @@ import subprocess
 import unittest
 
 from scriptrun import ScriptTestCase
-from winetest import read_text, wait_for
+from winetest import TOOLS, read_text, wait_for
 
 SC_CLOSE = 61536
 WM_APP_1 = 0x8001
@@ -87,19 +87,24 @@ class Starting(ScriptTestCase):
 
 
 class Stopping(ScriptTestCase):
-    def start_window(self, window_class, log, *mode):
-        process = self.start_program(self.host(self.tool("msgwnd.exe")), window_class, log, *mode)
+    def start_window(self, image, window_class, log, *mode):
+        # Each window runs under its own image name: a stop by name takes the first
+        # process of that name in the snapshot, whose order is not fixed.
+        path = "C:\\tools\\" + image
+        if not self.host(path).exists():
+            self.install_file(TOOLS / "msgwnd.exe", path)
+        process = self.start_program(self.host(path), window_class, log, *mode)
         text = wait_for(lambda: read_text(self.host(log)), timeout=30)
         self.assertIn("ready pid=", text)
         return process, int(re.search(r"pid=(\d+)", text).group(1))
 
     def test_window_close_then_forced_stop(self):
-        polite, _ = self.start_window("ZrlPolite", "C:\\polite.txt")
-        stubborn, _ = self.start_window("ZrlStubborn", "C:\\stubborn.txt", "stubborn")
-        custom, custom_pid = self.start_window("ZrlCustom", "C:\\custom.txt", "stubborn")
+        polite, _ = self.start_window("msgwnd.exe", "ZrlPolite", "C:\\polite.txt")
+        stubborn, _ = self.start_window("stubborn.exe", "ZrlStubborn", "C:\\stubborn.txt", "stubborn")
+        custom, custom_pid = self.start_window("custom.exe", "ZrlCustom", "C:\\custom.txt", "stubborn")
         values = self.lua_ok(r'''
             put("polite", Lua_TaskKill("msgwnd.exe", "ZrlPolite"))
-            put("stubborn", Lua_TaskKill("MSGWND.EXE", "ZrlStubborn"))
+            put("stubborn", Lua_TaskKill("STUBBORN.EXE", "ZrlStubborn"))
             put("custom", Lua_TaskKill(ARGS[1], "ZrlCustom", ARGS[2], 5, 6))
         ''', custom_pid, WM_APP_1)
         self.assertEqual(values, {"polite": "true", "stubborn": "true", "custom": "true"})
