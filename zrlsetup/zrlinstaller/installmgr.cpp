@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 #include <string>
 
+#include "uninstalldigests.h"
 #include "zrlbase/textconv.h"
 #include "zrlbase/unique_handle.h"
 #include "base/zrlprocesstoolhelp.h"
@@ -28,7 +29,12 @@ bool CInstallMgr::RunPhase(const char* scriptFunction, bool stopToolsFirst) {
 
 bool CInstallMgr::BeforeInit() { return RunPhase("ZRLSE_BeforeInit", false); }
 bool CInstallMgr::BeforeInstall() { return RunPhase("ZRLSE_BeforeInstall", false); }
-bool CInstallMgr::OnInstall() { return RunPhase("ZRLSE_OnInstall", true); }
+bool CInstallMgr::OnInstall() {
+    if (!RunPhase("ZRLSE_OnInstall", true)) return false;
+    // A failed write only costs the uninstall its check; the uninstaller then refuses, safely.
+    RecordUninstallDigests();
+    return true;
+}
 bool CInstallMgr::BeforeComplete() { return RunPhase("ZRLSE_BeforeComplete", false); }
 bool CInstallMgr::AfterComplete() { return RunPhase("ZRLSE_AfterComplete", false); }
 

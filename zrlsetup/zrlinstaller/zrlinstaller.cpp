@@ -19,6 +19,7 @@
 #include "runmodes.h"
 #include "runoptions.h"
 #include "runoutcome.h"
+#include "zrlbase/comapartment.h"
 #include "zrlbase/dllsearch.h"
 #include "zrlbase/textconv.h"
 #include "zrlbase/unique_handle.h"
@@ -42,17 +43,6 @@ void ScheduleLogDeletion() {
     if (!file.empty()) ::MoveFileExA(file.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
-// COM on the main thread, as a single-threaded apartment, for the run's length.
-class ComApartment {
-public:
-    ComApartment() : initialised_(SUCCEEDED(::CoInitialize(nullptr))) {}
-    ~ComApartment() { if (initialised_) ::CoUninitialize(); }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-private:
-    bool initialised_;
-};
-
 // A chunk that returned false: it did not load, or its body stopped the run.
 RunOutcome ChunkFailed(const wchar_t* chunk, const RunOptions& options) {
     TRACE(L"DoResLua failed, %s", chunk);
@@ -73,7 +63,7 @@ RunOutcome RunInstall(HINSTANCE instance, RunOptions& options, ListenWindow& lis
         return {zrl::exitcode::kAnotherInstance, L"another copy of this installer is running"};
     }
 
-    ComApartment com;
+    const zrl::ComApartment com;   // the main thread's apartment, for the run's length
     if (!CInstallMgr::Instance().BeforeInit()) return EndStoppedRun(engine.Stop(), IsSilentRun(options));
 
     options.silent = IsSilentRun(options);

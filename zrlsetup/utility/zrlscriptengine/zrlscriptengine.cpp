@@ -128,6 +128,11 @@ bool ZRLScriptEngine::RestartPending() const {
     return false;
 }
 
+std::vector<std::wstring> ZRLScriptEngine::RestartOperations() const {
+    auto lock = Lock();
+    return restartOperations_;
+}
+
 std::wstring ZRLScriptEngine::GetGlobalString(const char* name) {
     auto lock = Lock();
     lua_getglobal(state_, name);

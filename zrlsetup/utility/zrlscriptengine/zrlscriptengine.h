@@ -75,6 +75,7 @@ public:
     void NoteRestartOperation(const std::wstring& path);
     // Whether any of them still exists, so the run needs a restart to finish.
     bool RestartPending() const;
+    std::vector<std::wstring> RestartOperations() const;
 
     // Deletes a file or a directory tree; junctions and links inside are removed, not followed.
     // The Ex form reports each file it could not delete to the callback (path, error code)

@@ -1,0 +1,22 @@
+// The uninstaller's command line. A person or a deployment tool gives only
+// the silence switches; the other switches are passed by the uninstaller to
+// its own private copy (see privatecopy.h).
+#pragma once
+
+#include <windows.h>
+#include <string>
+
+struct UninstallOptions {
+    bool silent = false;          // /S, or /UninstallSlience true
+    // Set only in the private copy:
+    bool isPrivateCopy = false;   // /ZrlInstallFolder given
+    std::wstring installFolder;   // /ZrlInstallFolder <folder>
+    DWORD parentProcessId = 0;    // /ZrlParent <decimal process id>
+    HANDLE resultPipe = nullptr;  // /ZrlResult <decimal inherited handle>: where the exit code goes
+};
+
+UninstallOptions ReadUninstallOptions(const wchar_t* commandLine);
+
+// The switches the first process hands its private copy.
+std::wstring PrivateCopyArguments(const UninstallOptions& options, const std::wstring& installFolder,
+                                  DWORD parentProcessId, HANDLE resultPipe);
