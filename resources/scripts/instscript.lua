@@ -306,6 +306,8 @@ local function build_reg_add_list()
   local dir = global_install_path
   local HKLM, HKCU = "HKLM", "HKCU"
   local key, uninst = global_reg_sub_key, global_uninst_sub_key
+  -- The uninstaller's path in double quotes, as the uninstall entry's commands need.
+  local uninstaller = '"' .. dir .. '\\Uninstall.exe"'
   reg_add_list = {
     {hkey = HKLM, subkey = key, value = "AppPath", datatype = "REG_SZ", data = dir, overwrite = true},
     {hkey = HKLM, subkey = key, value = "UnionId", datatype = "REG_DWORD", data = global_union_id, overwrite = global_cover_unionId},
@@ -326,7 +328,8 @@ local function build_reg_add_list()
     {hkey = HKLM, subkey = uninst, value = "NoModify", datatype = "REG_DWORD", data = 1, overwrite = true},
     {hkey = HKLM, subkey = uninst, value = "NoRepair", datatype = "REG_DWORD", data = 1, overwrite = true},
     {hkey = HKLM, subkey = uninst, value = "Publisher", datatype = "REG_SZ", data = global_company_name, overwrite = true},
-    {hkey = HKLM, subkey = uninst, value = "UninstallString", datatype = "REG_SZ", data = dir .. "\\Uninstall.exe", overwrite = true},
+    {hkey = HKLM, subkey = uninst, value = "UninstallString", datatype = "REG_SZ", data = uninstaller, overwrite = true},
+    {hkey = HKLM, subkey = uninst, value = "QuietUninstallString", datatype = "REG_SZ", data = uninstaller .. " /S", overwrite = true},
     {hkey = HKLM, subkey = uninst, value = "InstallLocation", datatype = "REG_SZ", data = dir, overwrite = true},
     {hkey = HKLM, subkey = uninst, value = "InstallDate", datatype = "REG_SZ", data = os.date("%Y%m%d"), overwrite = true},
   }

@@ -80,7 +80,8 @@ class ProductInstall(WineTestCase):
             "NoModify": ("dword", 1),
             "NoRepair": ("dword", 1),
             "Publisher": ("sz", "Tarnwick Software Ltd."),
-            "UninstallString": ("sz", INSTALL_DIR + "\\Uninstall.exe"),
+            "UninstallString": ("sz", '"' + INSTALL_DIR + '\\Uninstall.exe"'),
+            "QuietUninstallString": ("sz", '"' + INSTALL_DIR + '\\Uninstall.exe" /S'),
             "InstallLocation": ("sz", INSTALL_DIR),
             "InstallDate": ("sz", datetime.date.today().strftime("%Y%m%d")),
         })
