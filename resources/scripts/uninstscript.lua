@@ -100,6 +100,9 @@ end
 ------------------------------------------------------------------------------
 -- Statistics, through the copy of pqstat.dll in the uninstaller's folder
 ------------------------------------------------------------------------------
+local stat_exports = {"stat_init", "stat_level", "stat_unionid", "stat_appid", "stat_install",
+                      "stat_version_ex", "stat_install_addr", "stat_close", "stat_http_post"}
+
 function CreateSubtatModule()
   local stat = GLibTab[statDllPath]
   if not stat then return {} end
@@ -206,6 +209,10 @@ function doUninstall()
   Lua_RegVarByCSIDL("DESKTOP", 16)
   Lua_DeleteFile(string.format("%s\\%s.lnk", "%DESKTOP%", global_old_product_name))
   Lua_DeleteFile(string.format("%s\\%s.lnk", "%DESKTOP%", global_product_name))
+  -- The install's helper puts the desktop link on the all-users desktop.
+  Lua_RegVarByCSIDL("COMMDESKTOP", 25)
+  Lua_DeleteFile(string.format("%s\\%s.lnk", "%COMMDESKTOP%", global_old_product_name))
+  Lua_DeleteFile(string.format("%s\\%s.lnk", "%COMMDESKTOP%", global_product_name))
 
   -- Taskbar pins and quick-launch shortcuts.
   local taskbarPin = "%s\\Microsoft\\Internet Explorer\\Quick Launch\\User Pinned\\TaskBar\\%s.lnk"
@@ -292,6 +299,16 @@ function ZRLSE_BeforeInit()
     Lua_CopyFile(global_install_path .. "\\udp_pq.dll", uninstall_work_dir .. "\\udp_pq.dll")
     if CheckPathExist(statDllPath) == 1 then
       statModule = CreateSubtatModule()
+      -- A DLL that does not load or lacks an export sends nothing and never
+      -- fails the uninstall: without all its functions there is no module.
+      for _, name in ipairs(stat_exports) do
+        if statModule[name] == nil then
+          Lua_Logout(statDllPath .. " has no " .. name .. ", uninstall report skipped")
+          if statModule.lib then statModule.lib:UnLoad() end
+          statModule = nil
+          break
+        end
+      end
       InitSubStat()
     end
   end
