@@ -98,6 +98,11 @@ class SilentUninstall(UninstallTestCase):
         # the moved first image is already gone: nothing of ours waits in the temporary folder.
         folder = copy[1].rsplit("\\", 1)[0]
         self.assertIn(folder, "".join(self.pending_renames()))
+        # Its DACL admits only SYSTEM, Administrators and this user; Wine folds that
+        # into the Unix mode: nobody else may even enter it (a folder Wine makes
+        # without a DACL is 0755).
+        mode = (self.temp_dir() / folder.rsplit("\\", 1)[1]).stat().st_mode
+        self.assertEqual(mode & 0o027, 0, oct(mode))
         self.assertEqual([p.name for p in self.temp_dir().glob("JsZ*") if p.stat().st_size], [])
 
     def test_a_file_in_use_is_moved_aside_and_the_uninstall_needs_a_restart(self):
