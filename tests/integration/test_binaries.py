@@ -53,7 +53,8 @@ class Imports(unittest.TestCase):
                 self.assertLessEqual(imports(binary), SYSTEM_DLLS)
 
     def test_installers_and_shipped_dlls_import_only_known_dlls(self):
-        for binary in [BUILD / "zrlinstaller.exe", installer("phases_installer"), BUILD / "pqstat" / "pqstat.dll"]:
+        for binary in [BUILD / "zrlinstaller.exe", installer("phases_installer"), BUILD / "pqstat" / "pqstat.dll",
+                       BUILD / "resources" / "product" / "Uninstall.exe"]:
             with self.subTest(binary=binary.name):
                 found = imports(binary)
                 self.assertIn("kernel32.dll", found)
