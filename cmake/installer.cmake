@@ -67,7 +67,7 @@ function(zrl_add_installer target)
   endif()
   configure_file("${ZRL_SOURCE_ROOT}/zrlsetup/zrlinstaller/zrlinstaller.rc.in" "${gen}/zrlinstaller.rc" @ONLY)
   set_source_files_properties("${gen}/zrlinstaller.rc" PROPERTIES
-    OBJECT_DEPENDS "${resource_files};${ZRL_ICON_FILE}")
+    OBJECT_DEPENDS "${resource_files};${ZRL_ICON_FILE};${ZRL_SOURCE_ROOT}/resources/manifest/elevated.manifest")
 
   add_executable(${target} WIN32 "${gen}/zrlinstaller.rc")
   target_link_libraries(${target} PRIVATE zrlinstaller_core)

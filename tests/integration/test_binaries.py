@@ -99,6 +99,29 @@ class EmbeddedResources(unittest.TestCase):
         self.assertRegex(version, r'"ProductVersion",\s*"1.0.0.6"')
 
 
+class Manifests(WineTestCase):
+    """The process manifest (RT_MANIFEST 1), as Windows reads it from the file."""
+
+    def manifest(self, program):
+        out = "C:\\manifest.xml"
+        self.assertEqual(self.run_program(TOOLS / "manifestprobe.exe", program, out), 0)
+        return read_text(self.host(out))
+
+    def test_installer_and_uninstaller_ask_for_elevation_the_rest_do_not(self):
+        uninstaller = BUILD / "resources" / "product" / "Uninstall.exe"
+        for program in (BUILD / "zrlinstaller.exe", installer("phases_installer"), uninstaller):
+            with self.subTest(program.name):
+                text = self.manifest(program)
+                self.assertRegex(text, r'requestedExecutionLevel level="requireAdministrator"')
+                for windows in ("35138b9a-5d96-4fbd-8e2d-a2440225f93a", "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",
+                                "1f676c76-80e1-4239-95bb-83d0f6d0da78", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"):
+                    self.assertIn(f'supportedOS Id="{{{windows}}}"', text)
+                self.assertIn("PerMonitorV2", text)
+                self.assertRegex(text, r'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"')
+        # Test programs run as their caller.
+        self.assertEqual(self.manifest(TOOLS / "luarun.exe"), "none")
+
+
 class DllPlanting(WineTestCase):
     def setUp(self):
         super().setUp()
