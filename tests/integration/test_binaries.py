@@ -154,6 +154,21 @@ class DllPlanting(WineTestCase):
         self.assertEqual(read_text(self.host("C:\\planted.txt")), "")
         self.assertIn("windowed mode:", self.trace())
 
+    def test_only_the_statistics_dll_the_installer_was_built_with_is_loaded(self):
+        downloads = "C:\\users\\Public\\Downloads"
+        setup = self.install_file(installer("phases_installer"), downloads + "\\setup.exe")
+        # A look-alike beside the downloaded installer: the windowed run loads no DLL of that name.
+        self.install_file(TOOLS / "plantdll.dll", downloads + "\\pqstat.dll")
+        self.assertEqual(self.run_windowed_and_close(setup), 1602)
+        self.assertEqual(read_text(self.host("C:\\planted.txt")), "")
+        self.assertIn("pqstat.dll is not the statistics DLL this program was built with, not loaded", self.trace())
+        # The genuine one is taken.
+        self.install_file(BUILD / "pqstat" / "pqstat.dll", downloads + "\\pqstat.dll")
+        self.host("C:\\zrl-trace.txt").unlink()
+        self.assertEqual(self.run_windowed_and_close(setup), 1602)
+        self.assertNotIn("not the statistics DLL", self.trace())
+        self.assertIn("windowed mode:", self.trace())
+
     def test_delayed_calls_load_the_system_copies_not_a_planted_one(self):
         folder = "C:\\planted"
         self.plant(folder)
