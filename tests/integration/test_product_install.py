@@ -117,6 +117,8 @@ class ProductInstall(WineTestCase):
         self.assertTrue(any(r.get("path") == "/api/InstallStat" for r in records if r["channel"] == "http"), records)
         listener.wait(timeout=30)
         self.assertIn("3014 wparam=0 lparam=0", read_text(out))
+        log = "".join(text for _, text in self.install_log())
+        self.assertIn(f"install folder {INSTALL_DIR} inherits the protection of Program Files", log)
 
     def test_reinstall_over_another_channel_keeps_the_first_channel(self):
         for root in ("HKLM\\Software\\Wow6432Node\\tarnwick", "HKCU\\Software\\tarnwick"):
@@ -142,6 +144,31 @@ class ProductInstall(WineTestCase):
         self.assertTrue(self.host("C:\\Custom\\Tarnwick\\TarnwickMain.exe").exists())
         self.assertEqual(self.registry(HKLM_PRODUCT)["UnionId"], ("dword", 40555))
         self.assertEqual(self.registry(HKLM_UNINSTALL)["InstallLocation"], ("sz", "C:\\Custom\\Tarnwick"))
+
+    def test_install_folders_outside_program_files_are_protected_and_links_refused(self):
+        drive = self.prefix / "drive_d"
+        drive.mkdir()
+        (self.prefix / "dosdevices" / "d:").symlink_to(drive)
+        (drive / "Existing").mkdir()
+        self.host("C:\\Elsewhere").mkdir()
+        (self.prefix / "drive_c" / "Linked").symlink_to(self.host("C:\\Elsewhere"))
+        dacl = "D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"
+        # The recipe creates the folder before the install phase: the host re-applies the DACL.
+        cases = [
+            ("C:\\Linked", 1603, "the install folder C:\\Linked is a link or junction to another place"),
+            ("D:\\", 1603, "the install folder \"D:\\\" is a drive root, a system folder or no full path"),
+            ("C:\\Tarnwick", 0, f"install folder C:\\Tarnwick given {dacl}: 0"),
+            ("D:\\Existing", 0, f"install folder D:\\Existing given {dacl}: 0"),
+        ]
+        for folder, expected, line in cases:
+            with self.subTest(folder):
+                for log in self.temp_dir().glob("Install_*.log"):
+                    log.unlink()
+                code, _ = self.install("/InstallSlience", "true", "/path:" + folder, collector=False)
+                self.assertEqual(code, expected)
+                self.assertIn(line, "".join(text for _, text in self.install_log()))
+        # Nothing was written through the link.
+        self.assertEqual(list(self.host("C:\\Elsewhere").iterdir()), [])
 
     def test_file_name_markers_and_channel_when_enabled(self):
         # Product name, channel and a third part; @stt: silent without starting the

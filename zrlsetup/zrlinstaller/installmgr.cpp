@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 #include <string>
 
+#include "installfolder.h"
 #include "uninstalldigests.h"
 #include "zrlbase/textconv.h"
 #include "zrlbase/unique_handle.h"
@@ -30,6 +31,16 @@ bool CInstallMgr::RunPhase(const char* scriptFunction, bool stopToolsFirst) {
 bool CInstallMgr::BeforeInit() { return RunPhase("ZRLSE_BeforeInit", false); }
 bool CInstallMgr::BeforeInstall() { return RunPhase("ZRLSE_BeforeInstall", false); }
 bool CInstallMgr::OnInstall() {
+    ZRLScriptEngine& engine = ZRLScriptEngine::Instance();
+    std::wstring why;
+    if (!engine.Stopped() && !PrepareInstallFolder(engine.GetGlobalString("global_install_path"), why)) {
+        LOG_INFO("{}", zrl::WideToUtf8(why));
+        ScriptStop stop;
+        stop.kind = ScriptStop::Kind::Error;
+        stop.report = L"安装目录不安全：" + why + L"\n";
+        engine.StopRun(std::move(stop));
+        return false;
+    }
     if (!RunPhase("ZRLSE_OnInstall", true)) return false;
     // A failed write only costs the uninstall its check; the uninstaller then refuses, safely.
     RecordUninstallDigests();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zrlinstaller/exitcodes.h"
+#include "zrlbase/folderacl.h"
 #include "jvbase/jvbaselog.h"
 #include "jvbase/trace.h"
 #include "zrlbase/textconv.h"
@@ -61,23 +62,12 @@ std::wstring CurrentUserSid() {
     return sid;
 }
 
-struct LocalFreeDeleter {
-    void operator()(void* p) const { ::LocalFree(p); }
-};
-
 // A new folder with a random name in the temporary folder, writable only by
 // SYSTEM, Administrators and this user (protected: nothing inherited).
 std::wstring CreatePrivateFolder() {
     const std::wstring sid = CurrentUserSid();
     if (sid.empty()) return {};
     const std::wstring sddl = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;" + sid + L")";
-    PSECURITY_DESCRIPTOR raw = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &raw, nullptr)) {
-        return {};
-    }
-    const std::unique_ptr<void, LocalFreeDeleter> descriptor(raw);
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, raw, FALSE};
-
     wchar_t temp[MAX_PATH] = {};
     const DWORD n = ::GetTempPathW(MAX_PATH, temp);
     if (n == 0 || n >= MAX_PATH) return {};
@@ -86,7 +76,7 @@ std::wstring CreatePrivateFolder() {
         if (name.empty()) return {};
         std::wstring folder = std::wstring(temp) + L"zrlu-" + name;
         // Fails when the name exists: a folder found there is never used.
-        if (::CreateDirectoryW(folder.c_str(), &attributes)) return folder;
+        if (zrl::CreateFolderWithDacl(folder, sddl)) return folder;
         TRACE_LAST_ERROR(L"CreateDirectory of a private folder failed");
     }
     return {};
