@@ -5,6 +5,7 @@ dialog, Chinese fonts mapped), its own wineserver, and helpers to map C: paths,
 run programs with their exit codes, wait for files and start an Xvfb display.
 """
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -175,7 +176,9 @@ class WineTestCase(unittest.TestCase):
 
     @staticmethod
     def windows_path(host_path):
-        """Wine's Z: path for a host file."""
+        """Wine's Z: path for a host file; a Windows path ("C:\\...") is kept as it is."""
+        if re.match(r"^[A-Za-z]:\\", str(host_path)):
+            return str(host_path)
         return "Z:" + str(host_path).replace("/", "\\")
 
     def registry(self, key):
