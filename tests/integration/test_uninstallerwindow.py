@@ -55,13 +55,14 @@ class UninstallerWindowTest(InstallerViewsTest):
 
     timeout = 300
     dpi = None
+    setup = "product_uninstall_installer"
 
     def setUp(self):
         super().setUp()
         if self.dpi:
             self.restart_session(self.dpi)
         self.stats = self.enterContext(StatCollector(udp_port=UDP_PORT, http_port=HTTP_PORT))
-        self.assertEqual(self.run_program(installer("product_uninstall_installer"), "/InstallSlience", "true"), 0)
+        self.assertEqual(self.run_program(installer(self.setup), "/InstallSlience", "true"), 0)
         self.assertTrue(self.host(INSTALL_DIR + "\\TarnwickMain.exe").exists())
         self.assertTrue(self.stats.wait(1, channel="http"), "the install was not reported")
         self.scale = self.dpi * 100 // 96 if self.dpi else 100
@@ -213,6 +214,47 @@ class Uninstall(UninstallerWindowTest):
                 self.assertEqual(ended, run)
         self.assertEqual(self.phases(), [])
         self.assertEqual(self.uninstall_reports(), [])
+
+
+class FilesInUse(UninstallerWindowTest):
+    def test_a_file_left_for_the_next_restart_ends_with_3010_and_says_so(self):
+        holder = self.start(TOOLS / "holdfile.exe", INSTALL_DIR + "\\shellaid.dll", "C:\\hold.txt", "C:\\release.txt",
+                            "image")
+        self.assertTrue(wait_for(lambda: "held" in read_text(self.host("C:\\hold.txt"))), "the file is not held")
+        uninstaller = self.open_uninstaller()
+        self.at(UNINSTALL_BUTTON)
+        self.assertTrue(self.wait_view("reason"))
+        self.at(SKIP_BUTTON)
+        self.assertTrue(self.wait_view("done (restart needed)"), "no restart note: %s" % self.views())
+        time.sleep(0.5)
+        self.at(DONE_BUTTON)
+        self.assertEqual(self.exit_code(uninstaller), 3010)
+        # Under Wine the held file's deletion is pending until its handle closes: the install
+        # folder stays, scheduled for the next restart, and is empty once the file is let go.
+        self.assertIn("run ended with exit code 3010: completed; " + INSTALL_DIR + " and 0 more go at the next restart",
+                      "\n".join(self.log_lines()))
+        self.host("C:\\release.txt").write_text("go")
+        holder.communicate(timeout=30)
+        self.assertEqual(list(self.host(INSTALL_DIR).iterdir()), [])
+
+
+class ScriptStopsInAPhase(UninstallerWindowTest):
+    setup = "product_uninstall_noreasonurl_installer"
+
+    def test_a_script_error_on_the_worker_shows_the_box_and_ends_with_1603(self):
+        uninstaller = self.open_uninstaller()
+        self.at(UNINSTALL_BUTTON)
+        self.assertTrue(self.wait_view("reason"))
+        self.at(REASONS[5])
+        self.at(SUBMIT_BUTTON)
+        box = self.answer_box(1)
+        self.assertTrue(box.startswith("caption=:-( 杯具，脚本执行时发生错误\n"), box)
+        self.assertIn("global_Uninstall_ReasonURL", box)
+        self.assertEqual(self.exit_code(uninstaller), 1603)
+        # The phase after the one that stopped never ran; the window closed without the done view.
+        self.assertEqual(self.phases(), ["ZRLSE_OnUninstall (user data kept)", 'ZRLSE_FeedBack (reasons "5")'])
+        self.assertNotIn("done", self.views())
+        self.assertRegex("\n".join(self.log_lines()), r"run ended with exit code 1603: script error: .*global_Uninstall_ReasonURL")
 
 
 class SkinPackage(unittest.TestCase):

@@ -178,8 +178,9 @@ void CDlgUninstall::ShowReasonView() {
 
 void CDlgUninstall::ShowDoneView() {
     state_ = State::Done;
-    if (labelDoneNote_ && outcome_.exitCode == zrl::exitcode::kRestartRequired) labelDoneNote_->SetText(kRestartNote);
-    ShowView(vertDoneView_, L"done");
+    const bool restart = outcome_.exitCode == zrl::exitcode::kRestartRequired;
+    if (labelDoneNote_ && restart) labelDoneNote_->SetText(kRestartNote);
+    ShowView(vertDoneView_, restart ? L"done (restart needed)" : L"done");
     if (btnDone_) PaintManager().SetFocus(btnDone_);
 }
 
