@@ -67,11 +67,11 @@ function(zrl_add_installer target)
   endif()
   configure_file("${ZRL_SOURCE_ROOT}/zrlsetup/zrlinstaller/zrlinstaller.rc.in" "${gen}/zrlinstaller.rc" @ONLY)
   set_source_files_properties("${gen}/zrlinstaller.rc" PROPERTIES
-    OBJECT_DEPENDS "${resource_files};${ZRL_ICON_FILE}")
+    OBJECT_DEPENDS "${resource_files};${ZRL_ICON_FILE};${ZRL_SOURCE_ROOT}/resources/manifest/elevated.manifest;${ZRL_PQSTAT_DIGEST}")
 
   add_executable(${target} WIN32 "${gen}/zrlinstaller.rc")
   target_link_libraries(${target} PRIVATE zrlinstaller_core)
-  add_dependencies(${target} zrl_icon)
+  add_dependencies(${target} zrl_icon pqstat_digest)
   # Sections page-aligned in the file: Wine then maps the resource section from
   # the file, as Windows does, instead of reading it into private memory.
   target_link_options(${target} PRIVATE -municode -Wl,--large-address-aware -Wl,--file-alignment,0x1000)

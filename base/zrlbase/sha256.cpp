@@ -1,6 +1,6 @@
 #include "zrlbase/sha256.h"
 
-#include <bcrypt.h>
+#include <wincrypt.h>
 
 #include <vector>
 
@@ -9,42 +9,47 @@
 namespace zrl {
 namespace {
 
-constexpr ULONG kDigestSize = 32;
+constexpr DWORD kDigestSize = 32;
 
-struct AlgorithmTraits {
-    using Value = BCRYPT_ALG_HANDLE;
-    static Value Invalid() noexcept { return nullptr; }
-    static void Close(Value h) noexcept { ::BCryptCloseAlgorithmProvider(h, 0); }
+struct ProviderTraits {
+    using Value = HCRYPTPROV;
+    static Value Invalid() noexcept { return 0; }
+    static void Close(Value h) noexcept { ::CryptReleaseContext(h, 0); }
 };
 struct HashTraits {
-    using Value = BCRYPT_HASH_HANDLE;
-    static Value Invalid() noexcept { return nullptr; }
-    static void Close(Value h) noexcept { ::BCryptDestroyHash(h); }
+    using Value = HCRYPTHASH;
+    static Value Invalid() noexcept { return 0; }
+    static void Close(Value h) noexcept { ::CryptDestroyHash(h); }
 };
 
-// One running digest; Add() as often as needed, then Hex().
+// One running digest; Add() as often as needed, then Hex(). The CryptoAPI of
+// advapi32 (a KnownDLL) rather than bcrypt.dll, which an installer started from
+// a writable folder must not import.
 class Sha256 {
 public:
     Sha256() {
-        if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(algorithm_.Put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return;
-        if (!BCRYPT_SUCCESS(::BCryptCreateHash(algorithm_.Get(), hash_.Put(), nullptr, 0, nullptr, 0, 0))) hash_.Reset();
+        if (!::CryptAcquireContextW(provider_.Put(), nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return;
+        if (!::CryptCreateHash(provider_.Get(), CALG_SHA_256, 0, 0, hash_.Put())) hash_.Reset();
     }
     bool Add(const void* data, size_t size) {
-        const auto* bytes = static_cast<const UCHAR*>(data);
+        const auto* bytes = static_cast<const BYTE*>(data);
         while (hash_ && size > 0) {
-            const ULONG part = size > 0x40000000 ? 0x40000000 : static_cast<ULONG>(size);
-            if (!BCRYPT_SUCCESS(::BCryptHashData(hash_.Get(), const_cast<UCHAR*>(bytes), part, 0))) hash_.Reset();
+            const DWORD part = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+            if (!::CryptHashData(hash_.Get(), bytes, part, 0)) hash_.Reset();
             bytes += part;
             size -= part;
         }
         return static_cast<bool>(hash_);
     }
     std::wstring Hex() {
-        UCHAR digest[kDigestSize];
-        if (!hash_ || !BCRYPT_SUCCESS(::BCryptFinishHash(hash_.Get(), digest, kDigestSize, 0))) return {};
+        BYTE digest[kDigestSize];
+        DWORD size = kDigestSize;
+        if (!hash_ || !::CryptGetHashParam(hash_.Get(), HP_HASHVAL, digest, &size, 0) || size != kDigestSize) {
+            return {};
+        }
         static const wchar_t kDigits[] = L"0123456789abcdef";
         std::wstring text;
-        for (UCHAR b : digest) {
+        for (BYTE b : digest) {
             text += kDigits[b >> 4];
             text += kDigits[b & 15];
         }
@@ -52,7 +57,7 @@ public:
     }
 
 private:
-    UniqueResource<AlgorithmTraits> algorithm_;
+    UniqueResource<ProviderTraits> provider_;
     UniqueResource<HashTraits> hash_;
 };
 

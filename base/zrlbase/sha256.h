@@ -1,4 +1,4 @@
-// SHA-256 through the system's CNG provider (bcrypt.dll), as lower-case hex:
+// SHA-256 through the system's CryptoAPI provider (advapi32), as lower-case hex:
 // how the installer recognises files it wrote or shipped.
 #pragma once
 

@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "zrlbase/sha256.h"
 #include "zrlbase/textconv.h"
+#include "zrlbase/unique_handle.h"
+#include "trace.h"
 
 namespace {
 
@@ -59,6 +62,32 @@ bool ReadProductVersion(DWORD& ms, DWORD& ls) {
     return false;
 }
 
+// The digest this executable was built with (resource PQSTAT.SHA256), empty without one.
+std::wstring RecordedDigest() {
+    HMODULE self = ::GetModuleHandleW(nullptr);
+    HRSRC info = ::FindResourceW(self, L"PQSTAT.SHA256", MAKEINTRESOURCEW(10));   // RT_RCDATA
+    const auto* text = static_cast<const char*>(info ? ::LockResource(::LoadResource(self, info)) : nullptr);
+    if (!text || ::SizeofResource(self, info) != 64) return {};
+    return std::wstring(text, text + 64);
+}
+
+// The DLL beside the executable, loaded only when it is the one the build
+// recorded: the executable usually starts from a folder anyone can write, and
+// a DLL loaded by full path escapes the System32-only search. The file is held
+// with writes denied from the hash to the load, so it cannot be swapped between.
+HMODULE LoadRecordedDll(const std::wstring& path) {
+    const std::wstring expected = RecordedDigest();
+    const zrl::UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return nullptr;
+    const std::wstring actual = zrl::Sha256HexOfHandle(file.Get());
+    if (expected.empty() || actual != expected) {
+        TRACE(L"%s is not the statistics DLL this program was built with, not loaded\r\n", path.c_str());
+        return nullptr;
+    }
+    return ::LoadLibraryW(path.c_str());
+}
+
 } // namespace
 
 JVStatModule::~JVStatModule() {
@@ -77,7 +106,7 @@ bool JVStatModule::Init(int appId, int unionId, const std::wstring& dispatchHost
     dispatchHost_ = dispatchHost;
     if (IsStopped()) Start();
 
-    module_ = ::LoadLibraryW(DllPathBesideExecutable().c_str());
+    module_ = LoadRecordedDll(DllPathBesideExecutable());
     if (!module_) return false;
     LoadExports();
 

@@ -1,7 +1,8 @@
 // JVStatModule: the installer's wrapper around the separately shipped
 // statistics DLL (pqstat.dll beside the executable). Configures it at start,
 // sends action reports from its single pool thread and closes it at exit.
-// Without the DLL (or without an export) every call is skipped.
+// Without the DLL (or without an export) every call is skipped. Only the DLL
+// whose SHA-256 the executable carries (resource PQSTAT.SHA256) is loaded.
 #pragma once
 
 #include <windows.h>

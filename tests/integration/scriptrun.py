@@ -66,13 +66,15 @@ class ScriptTestCase(WineTestCase):
         self.assertEqual(exit_code, 0, self.trace())
         return values
 
-    def run_lua_in(self, directory, code):
+    def run_lua_in(self, directory, code, runner=None):
         """Runs a script as the session's first program, in `directory` (a C: path):
-        no Windows parent process shares its current directory. Returns the values."""
+        no Windows parent process shares its current directory. runner: the C: path
+        of the luarun.exe to run (default: the build's). Returns the values."""
         n = next(self._runs)
         script, results = f"C:\\zrl-script-{n}.lua", f"C:\\zrl-results-{n}.txt"
         self.host(script).write_text(f"RESULTS = [[{results}]]\n" + PRELUDE + code, encoding="utf-8")
-        run = subprocess.run(["wine", str(TOOLS / "luarun.exe"), script], env=self.env, cwd=self.host(directory),
+        program = runner if runner else str(TOOLS / "luarun.exe")
+        run = subprocess.run(["wine", program, script], env=self.env, cwd=self.host(directory),
                              capture_output=True, timeout=self.timeout)
         self.assertEqual(run.returncode, 0, self.trace())
         return self.read_results(self.host(results))

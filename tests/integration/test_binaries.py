@@ -53,7 +53,8 @@ class Imports(unittest.TestCase):
                 self.assertLessEqual(imports(binary), SYSTEM_DLLS)
 
     def test_installers_and_shipped_dlls_import_only_known_dlls(self):
-        for binary in [BUILD / "zrlinstaller.exe", installer("phases_installer"), BUILD / "pqstat" / "pqstat.dll"]:
+        for binary in [BUILD / "zrlinstaller.exe", installer("phases_installer"), BUILD / "pqstat" / "pqstat.dll",
+                       BUILD / "resources" / "product" / "Uninstall.exe"]:
             with self.subTest(binary=binary.name):
                 found = imports(binary)
                 self.assertIn("kernel32.dll", found)
@@ -98,6 +99,29 @@ class EmbeddedResources(unittest.TestCase):
         self.assertRegex(version, r'"ProductVersion",\s*"1.0.0.6"')
 
 
+class Manifests(WineTestCase):
+    """The process manifest (RT_MANIFEST 1), as Windows reads it from the file."""
+
+    def manifest(self, program):
+        out = "C:\\manifest.xml"
+        self.assertEqual(self.run_program(TOOLS / "manifestprobe.exe", program, out), 0)
+        return read_text(self.host(out))
+
+    def test_installer_and_uninstaller_ask_for_elevation_the_rest_do_not(self):
+        uninstaller = BUILD / "resources" / "product" / "Uninstall.exe"
+        for program in (BUILD / "zrlinstaller.exe", installer("phases_installer"), uninstaller):
+            with self.subTest(program.name):
+                text = self.manifest(program)
+                self.assertRegex(text, r'requestedExecutionLevel level="requireAdministrator"')
+                for windows in ("35138b9a-5d96-4fbd-8e2d-a2440225f93a", "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",
+                                "1f676c76-80e1-4239-95bb-83d0f6d0da78", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"):
+                    self.assertIn(f'supportedOS Id="{{{windows}}}"', text)
+                self.assertIn("PerMonitorV2", text)
+                self.assertRegex(text, r'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"')
+        # Test programs run as their caller.
+        self.assertEqual(self.manifest(TOOLS / "luarun.exe"), "none")
+
+
 class DllPlanting(WineTestCase):
     def setUp(self):
         super().setUp()
@@ -128,6 +152,21 @@ class DllPlanting(WineTestCase):
         # Once its window is up (skin, GDI+, accessibility loaded), it is closed at the start view.
         self.assertEqual(self.run_windowed_and_close(setup), 1602)
         self.assertEqual(read_text(self.host("C:\\planted.txt")), "")
+        self.assertIn("windowed mode:", self.trace())
+
+    def test_only_the_statistics_dll_the_installer_was_built_with_is_loaded(self):
+        downloads = "C:\\users\\Public\\Downloads"
+        setup = self.install_file(installer("phases_installer"), downloads + "\\setup.exe")
+        # A look-alike beside the downloaded installer: the windowed run loads no DLL of that name.
+        self.install_file(TOOLS / "plantdll.dll", downloads + "\\pqstat.dll")
+        self.assertEqual(self.run_windowed_and_close(setup), 1602)
+        self.assertEqual(read_text(self.host("C:\\planted.txt")), "")
+        self.assertIn("pqstat.dll is not the statistics DLL this program was built with, not loaded", self.trace())
+        # The genuine one is taken.
+        self.install_file(BUILD / "pqstat" / "pqstat.dll", downloads + "\\pqstat.dll")
+        self.host("C:\\zrl-trace.txt").unlink()
+        self.assertEqual(self.run_windowed_and_close(setup), 1602)
+        self.assertNotIn("not the statistics DLL", self.trace())
         self.assertIn("windowed mode:", self.trace())
 
     def test_delayed_calls_load_the_system_copies_not_a_planted_one(self):

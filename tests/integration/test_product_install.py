@@ -2,6 +2,7 @@
 real silent install: files, uninstall scripts, registry, shortcuts, service,
 firewall commands, the statistics report and the listen window."""
 import datetime
+import hashlib
 import re
 import subprocess
 import sys
@@ -84,6 +85,9 @@ class ProductInstall(WineTestCase):
             "QuietUninstallString": ("sz", '"' + INSTALL_DIR + '\\Uninstall.exe" /S'),
             "InstallLocation": ("sz", INSTALL_DIR),
             "InstallDate": ("sz", datetime.date.today().strftime("%Y%m%d")),
+            # The installer's record of the deployed uninstall scripts, for the uninstaller's check.
+            "UninstDar0Sha256": ("sz", hashlib.sha256((chunks / "GLOBAL_VAR.LUAC").read_bytes()).hexdigest()),
+            "UninstDar1Sha256": ("sz", hashlib.sha256((chunks / "UNINSTSCRIPT.LUAC").read_bytes()).hexdigest()),
         })
         self.assertEqual(self.registry(HKCU_RUN)["Tarnwick"], ("sz", INSTALL_DIR + "\\TarnwickMain.exe /auto"))
 

@@ -168,6 +168,33 @@ class Deletes(ScriptTestCase):
         self.assertNotIn("DeleteDirectories C:\\product\\sub\\linked\\", trace)
         self.assertNotIn("DeleteDirectories C:\\product\\sub\\linked\r", trace)
 
+    def test_drive_roots_and_system_folders_are_never_deleted(self):
+        # Spellings a registry value, an environment variable or an empty
+        # concatenation can produce; a canary at the root and one in the
+        # profile must survive every delete function.
+        self.host("C:\\canary.txt").write_text("root")
+        profile_canary = self.temp_dir().parent.parent / "canary.txt"
+        profile_canary.write_text("profile")
+        spellings = ["C:", "C:\\", "C:/", "\\", "\\\\?\\C:\\", "C:\\Windows\\..", "%SystemDrive%\\",
+                     "%SystemRoot%", "%ProgramFiles%", "%ProgramData%", "%USERPROFILE%", "%USERPROFILE%\\..",
+                     "relative"]
+        values = self.lua_ok(r'''
+            for i, path in ipairs(ARGS) do
+              put("recursive" .. i, Lua_DelFileRecursive(path))
+              put("recursive_ex" .. i, Lua_DelFileRecursiveEx(path, function(p, e) put("cb", p, e) end))
+              put("delete" .. i, Lua_DeleteFile(path))
+              put("delete_ex" .. i, Lua_DeleteFileEx(path))
+            end
+        ''', *spellings)
+        self.assertEqual(self.host("C:\\canary.txt").read_text(), "root")
+        self.assertEqual(profile_canary.read_text(), "profile")
+        self.assertTrue(self.host("C:\\windows\\system32\\kernel32.dll").exists())
+        for i, path in enumerate(spellings, 1):
+            with self.subTest(path):
+                self.assertEqual([values[f"{name}{i}"] for name in ("recursive", "recursive_ex")], ["false"] * 2)
+        self.assertNotIn("cb", values)
+        self.assertIn("is a drive root, a system folder or not a full path, refused", self.trace())
+
     def test_deleting_the_current_directory_moves_out_to_its_parent(self):
         self.make_tree("C:\\work\\cwd")
         values = self.run_lua_in("C:\\work\\cwd", r'''

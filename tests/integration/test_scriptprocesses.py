@@ -86,6 +86,32 @@ class Starting(ScriptTestCase):
         self.assertTrue(wait_for(lambda: read_text(self.host("C:\\hidden.txt")) == "hidden"))
 
 
+class PlantedTools(ScriptTestCase):
+    """A program run from a writable folder (Downloads) starts system tools: look-alikes
+    planted in that folder, which is also the current directory, are never run."""
+
+    def test_system_tools_are_the_system_folders_copies(self):
+        downloads = "C:\\users\\Public\\Downloads"
+        for name in ("explorer.exe", "regsvr32.exe", "cmd.exe", "sc.exe"):
+            self.install_file(TOOLS / "plantexe.exe", f"{downloads}\\{name}")
+        self.host(downloads + "\\sc.bat").write_text("@echo sc.bat>> C:\\planted.txt\r\n")
+        runner = self.install_file(TOOLS / "luarun.exe", downloads + "\\luarun.exe")
+        self.install_file(TOOLS / "comreg.dll", "C:\\tools\\comreg.dll")
+        values = self.run_lua_in(downloads, r'''
+            put("shell", Lua_ShellExec("cmd.exe", "/C sc query eventlog > C:\\shell-sc.txt"))
+            put("exec", Lua_Exec("cmd.exe", nil, "/C sc query eventlog > C:\\exec-sc.txt", true))
+            put("register", Lua_RegistDll("C:\\tools\\comreg.dll", "/s"))
+            put("explorer", Lua_ExplorerExec("C:\\tools\\comreg.dll", ""))
+        ''', runner=self.windows_path(runner))
+        self.assertEqual(values, {"shell": "true", "exec": "true", "register": "true", "explorer": "true"})
+        # The system's cmd ran the system's sc in both calls (the shell call is not waited for).
+        self.assertTrue(wait_for(lambda: "SERVICE_NAME" in read_text(self.host("C:\\shell-sc.txt")), timeout=20))
+        self.assertIn("SERVICE_NAME", read_text(self.host("C:\\exec-sc.txt")))
+        # Whatever the started tools do, none of the look-alikes ever ran.
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=60)
+        self.assertEqual(read_text(self.host("C:\\planted.txt")), "")
+
+
 class Stopping(ScriptTestCase):
     def start_window(self, image, window_class, log, *mode):
         # Each window runs under its own image name: a stop by name takes the first

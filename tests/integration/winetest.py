@@ -176,7 +176,7 @@ class WineTestCase(unittest.TestCase):
 
     @staticmethod
     def windows_path(host_path):
-        """Wine's Z: path for a host file; a Windows path ("C:\\...") is kept as it is."""
+        """Wine's Z: path for a host file; a Windows path ("C:\\...") as it is."""
         if re.match(r"^[A-Za-z]:\\", str(host_path)):
             return str(host_path)
         return "Z:" + str(host_path).replace("/", "\\")

@@ -1,5 +1,6 @@
 // Holds a file open without sharing until a release file appears.
 //   holdfile.exe <file> <state file> <release file> [image]
+// With "loaded" the file (a DLL) is mapped as an image, as a running program holds it.
 // With "image" the file is held the way Windows holds a loaded program or DLL:
 // it cannot be written or replaced, but it can be renamed or moved.
 // Writes "held" to the state file once the file is open, "released" after closing it.
@@ -20,6 +21,17 @@ void Append(const wchar_t* path, const char* text) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 4) return 2;
+    if (argc > 4 && wcscmp(argv[4], L"loaded") == 0) {
+        // Mapped as a program image: it can be renamed but not deleted.
+        HMODULE module = LoadLibraryExW(argv[1], nullptr, DONT_RESOLVE_DLL_REFERENCES);
+        if (!module) return 3;
+        Append(argv[2], "held");
+        const DWORD start = GetTickCount();
+        while (GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES && GetTickCount() - start < 300000) Sleep(100);
+        FreeLibrary(module);
+        Append(argv[2], "released");
+        return 0;
+    }
     const DWORD share = argc > 4 && wcscmp(argv[4], L"image") == 0 ? FILE_SHARE_READ | FILE_SHARE_DELETE : 0;
     HANDLE file = CreateFileW(argv[1], GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 3;

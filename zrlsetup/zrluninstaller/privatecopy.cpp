@@ -1,6 +1,6 @@
 #include "privatecopy.h"
 
-#include <bcrypt.h>
+#include <wincrypt.h>
 #include <sddl.h>
 #include <shlwapi.h>
 
@@ -22,15 +22,23 @@ void Log(const std::wstring& line) {
     LOG_INFO("{}", zrl::WideToUtf8(line));
 }
 
+struct ProviderTraits {
+    using Value = HCRYPTPROV;
+    static Value Invalid() noexcept { return 0; }
+    static void Close(Value h) noexcept { ::CryptReleaseContext(h, 0); }
+};
+
+// Random bytes from the system's CryptoAPI provider, as hex.
 std::wstring RandomHex(size_t bytes) {
-    std::vector<UCHAR> random(bytes);
-    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, random.data(), static_cast<ULONG>(random.size()),
-                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+    zrl::UniqueResource<ProviderTraits> provider;
+    std::vector<BYTE> random(bytes);
+    if (!::CryptAcquireContextW(provider.Put(), nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT) ||
+        !::CryptGenRandom(provider.Get(), static_cast<DWORD>(random.size()), random.data())) {
         return {};
     }
     static const wchar_t kDigits[] = L"0123456789abcdef";
     std::wstring text;
-    for (UCHAR b : random) {
+    for (BYTE b : random) {
         text += kDigits[b >> 4];
         text += kDigits[b & 15];
     }

@@ -4,6 +4,7 @@
 #include <tlhelp32.h>
 #include <cwchar>
 
+#include "zrlbase/systempaths.h"
 #include "zrlbase/textconv.h"
 #include "zrlbase/unique_handle.h"
 #include "jvbase/trace.h"
@@ -89,7 +90,9 @@ bool SetPrivilege(const wchar_t* privilegeName, bool enable) {
 }
 
 UINT LaunchAtExplorerLevel(const std::wstring& programPath, const std::wstring& parameters) {
+    // The shell's own explorer.exe by full path: a bare name would be looked for
+    // beside the installer (a Downloads folder) first.
     const std::wstring commandLine =
-        L"explorer.exe \"" + programPath + L"\" \"" + parameters + L"\"";
+        L"\"" + zrl::WindowsFolder() + L"\\explorer.exe\" \"" + programPath + L"\" \"" + parameters + L"\"";
     return ::WinExec(zrl::WideToAnsi(commandLine).c_str(), SW_SHOWNORMAL);
 }

@@ -11,6 +11,7 @@
 #include "scriptargs.h"
 #include "scriptfilehelpers.h"
 #include "zrlscriptengine.h"
+#include "zrlbase/protectedfolders.h"
 #include "jvbase/trace.h"
 
 namespace zrl::script {
@@ -63,6 +64,15 @@ int CopyOrMove(lua_State* L, const wchar_t* function, UINT operation, FILEOP_FLA
     return 1;
 }
 
+// The shell deletes folders with all they hold: never a drive root or a system
+// folder, and never a folder named by a path that depends on the current directory.
+bool RefusedTree(const wchar_t* function, const std::wstring& path) {
+    if (!::PathIsDirectoryW(path.c_str()) || !zrl::IsProtectedFolder(path)) return false;
+    TRACE(L"Fun:%s, Description:\"%s\" is a drive root, a system folder or not a full path, refused\r\n",
+          function, path.c_str());
+    return true;
+}
+
 // The shell's deletion of a file or tree; when it fails, the engine's host
 // decides: Abort stops the run, Retry starts again, Ignore goes on.
 // Returns the script result.
@@ -71,6 +81,7 @@ bool DeleteAsking(const std::wstring& argument) {
         std::wstring path;
         if (!ExpandPath(L"Lua_DeleteFile", argument, path)) return false;
         if (!::PathFileExistsW(path.c_str())) return true;
+        if (RefusedTree(L"Lua_DeleteFile", path)) return false;
         const int result = ShellFileOperation(FO_DELETE, path, nullptr, kDeleteFlags);
         if (result == 0) return true;
 
@@ -141,6 +152,10 @@ int Lua_DeleteFileEx(lua_State* L) {
     std::wstring path;
     bool ok = ExpandPath(L"Lua_DeleteFileEx", ArgText(L, 1), path);
     if (ok && ::PathFileExistsW(path.c_str())) {
+        if (RefusedTree(L"Lua_DeleteFileEx", path)) {
+            lua_pushboolean(L, 0);
+            return 1;
+        }
         ok = ShellFileOperation(FO_DELETE, path, nullptr, kQuietDeleteFlags) == 0;
     }
     lua_pushboolean(L, ok ? 1 : 0);

@@ -3,6 +3,9 @@
 //
 // A directory junction or symbolic link met inside the tree is removed as a
 // link and never entered: following it would delete data outside the tree.
+// A path that is not fully qualified, a drive root or a system folder is never
+// deleted, however it is spelled: the path may come from the registry or from
+// an empty concatenation in a recipe run as administrator.
 #include "scriptfiles.h"
 
 #include <windows.h>
@@ -11,6 +14,7 @@
 #include "scriptargs.h"
 #include "scriptcallback.h"
 #include "zrlscriptengine.h"
+#include "zrlbase/protectedfolders.h"
 #include "zrlbase/unique_handle.h"
 #include "jvbase/trace.h"
 
@@ -136,6 +140,12 @@ namespace {
 int DeleteRecursive(lua_State* L, const wchar_t* function, ScriptCallback* callback) {
     std::wstring path;
     if (!ExpandPath(function, ArgText(L, 1), path)) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    if (zrl::IsProtectedFolder(path)) {
+        TRACE(L"Fun:%s, Description:\"%s\" is a drive root, a system folder or not a full path, refused\r\n",
+              function, path.c_str());
         lua_pushboolean(L, 0);
         return 1;
     }

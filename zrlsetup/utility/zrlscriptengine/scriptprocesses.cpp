@@ -16,6 +16,7 @@
 #include "scriptfilehelpers.h"
 #include "scriptshortcuts.h"
 #include "zrlscriptengine.h"
+#include "zrlbase/systempaths.h"
 #include "zrlbase/unique_handle.h"
 #include "base/zrlprocesstoolhelp.h"
 #include "jvbase/trace.h"
@@ -26,6 +27,13 @@ namespace {
 constexpr DWORD kNoProcess = static_cast<DWORD>(-1);
 
 const wchar_t* OrNull(const std::wstring& text) { return text.empty() ? nullptr : text.c_str(); }
+
+// A started program's current directory: the one the caller names, else the
+// system folder (never the installer's, where a look-alike of a tool the
+// program starts by bare name could wait).
+std::wstring StartDirectory(const std::wstring& directory) {
+    return directory.empty() ? zrl::SystemFolder() : directory;
+}
 
 // Runs a program hidden and gives back its process handle (when the shell made one).
 bool ShellExecuteHidden(const wchar_t* verb, const std::wstring& file, const std::wstring& params,
@@ -39,7 +47,8 @@ bool ShellExecuteHidden(const wchar_t* verb, const std::wstring& file, const std
     info.lpVerb = verb;
     info.lpFile = file.c_str();
     info.lpParameters = params.c_str();
-    info.lpDirectory = OrNull(directory);
+    const std::wstring start = StartDirectory(directory);
+    info.lpDirectory = OrNull(start);
     info.nShow = SW_HIDE;
     const bool ok = ::ShellExecuteExW(&info) != FALSE;
     process.Reset(info.hProcess);
@@ -106,7 +115,8 @@ int Lua_Exec(lua_State* L) {
             lua_pushboolean(L, 0);
             return 1;
         }
-        file = expanded;
+        // A bare name of a system program ("cmd.exe") is the system folder's copy.
+        file = zrl::SystemCopyOfBareName(expanded);
         if (!::PathFileExistsW(file.c_str())) {
             // Nothing to unpin counts as unpinned.
             if (IsUnpinVerb(verb)) {
@@ -132,8 +142,9 @@ int Lua_Exec(lua_State* L) {
         lua_pushboolean(L, ok ? 1 : 0);
         return 1;
     }
+    const std::wstring start = StartDirectory(directory);
     const HINSTANCE result = ::ShellExecuteW(nullptr, OrNull(verb), file.c_str(), params.c_str(),
-                                             OrNull(directory), SW_SHOWNORMAL);
+                                             OrNull(start), SW_SHOWNORMAL);
     // The shell's pin handlers report nothing useful: a pin verb always counts as done.
     const bool ok = IsPinVerb(verb) || reinterpret_cast<INT_PTR>(result) > 32;
     lua_pushboolean(L, ok ? 1 : 0);
@@ -147,7 +158,8 @@ int Lua_ExplorerExec(lua_State* L) {
 
 int Lua_ShellExec(lua_State* L) {
     UniqueHandle process;
-    const bool ok = ShellExecuteHidden(L"open", ArgText(L, 1), ArgText(L, 2), std::wstring(), process);
+    const bool ok = ShellExecuteHidden(L"open", zrl::SystemCopyOfBareName(ArgText(L, 1)), ArgText(L, 2),
+                                       std::wstring(), process);
     lua_pushboolean(L, ok ? 1 : 0);
     return 1;
 }

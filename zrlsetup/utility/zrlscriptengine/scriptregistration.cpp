@@ -9,6 +9,7 @@
 
 #include "scriptargs.h"
 #include "zrlbase/unique_handle.h"
+#include "zrlbase/systempaths.h"
 #include "jvbase/trace.h"
 
 namespace zrl::script {
@@ -61,8 +62,10 @@ int Lua_RegSvr32(lua_State* L) {
     return 1;
 }
 
-// Lua_RegistDll(path, options): starts `regsvr32 <options> "<path>"` hidden.
-// CreateProcessW keeps paths outside the ANSI code page intact.
+// Lua_RegistDll(path, options): starts `regsvr32 <options> "<path>"` hidden, the
+// system folder's regsvr32 by full path and in the system folder (never a
+// look-alike beside the installer). CreateProcessW keeps paths outside the
+// ANSI code page intact.
 int Lua_RegistDll(lua_State* L) {
     OleScope ole;
     std::wstring path;
@@ -70,13 +73,15 @@ int Lua_RegistDll(lua_State* L) {
         lua_pushboolean(L, 0);
         return 1;
     }
-    std::wstring commandLine = L"regsvr32 " + ArgText(L, 2) + L" \"" + path + L"\"";
+    const std::wstring system = zrl::SystemFolder();
+    const std::wstring program = system + L"\\regsvr32.exe";
+    std::wstring commandLine = L"\"" + program + L"\" " + ArgText(L, 2) + L" \"" + path + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, system.c_str(),
                           &startup, &process)) {
         TRACE(L"reg failed!!! %d", static_cast<int>(::GetLastError()));
         lua_pushboolean(L, 0);
