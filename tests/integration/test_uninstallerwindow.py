@@ -26,7 +26,7 @@ UNINSTALLER = INSTALL_DIR + "\\Uninstall.exe"
 USER_DATA = "C:\\users\\%s\\AppData\\Local\\Tarnwick" % os.environ.get("USER", "root")
 HKLM_UNINSTALL = "HKLM\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\tarnwick"
 TITLE = "^Tarnwick卸载$"
-UDP_PORT, HTTP_PORT = 48730, 48731      # product_uninstall_installer reports here
+UDP_PORT, HTTP_PORT = 48730, 48731      # product_uninstallwindow_installer reports here
 REASON_PATH = "/feedback/api/v1/feedback/add"
 REFERENCES = SOURCE / "tests" / "fixtures" / "uninstallerviews"
 
@@ -55,7 +55,7 @@ class UninstallerWindowTest(InstallerViewsTest):
 
     timeout = 300
     dpi = None
-    setup = "product_uninstall_installer"
+    setup = "product_uninstallwindow_installer"
 
     def setUp(self):
         super().setUp()
@@ -218,8 +218,9 @@ class Uninstall(UninstallerWindowTest):
 
 class FilesInUse(UninstallerWindowTest):
     def test_a_file_left_for_the_next_restart_ends_with_3010_and_says_so(self):
-        holder = self.start(TOOLS / "holdfile.exe", INSTALL_DIR + "\\shellaid.dll", "C:\\hold.txt", "C:\\release.txt",
-                            "image")
+        # Mapped as a loaded DLL is: it cannot be deleted, so the recipe moves it aside for the restart.
+        held = INSTALL_DIR + "\\shellaid.dll"
+        holder = self.start(TOOLS / "holdfile.exe", held, "C:\\hold.txt", "C:\\release.txt", "loaded")
         self.assertTrue(wait_for(lambda: "held" in read_text(self.host("C:\\hold.txt"))), "the file is not held")
         uninstaller = self.open_uninstaller()
         self.at(UNINSTALL_BUTTON)
@@ -229,17 +230,14 @@ class FilesInUse(UninstallerWindowTest):
         time.sleep(0.5)
         self.at(DONE_BUTTON)
         self.assertEqual(self.exit_code(uninstaller), 3010)
-        # Under Wine the held file's deletion is pending until its handle closes: the install
-        # folder stays, scheduled for the next restart, and is empty once the file is let go.
-        self.assertIn("run ended with exit code 3010: completed; " + INSTALL_DIR + " and 0 more go at the next restart",
-                      "\n".join(self.log_lines()))
+        self.assertFalse(self.host(held).exists(), "the held file was not moved aside")
+        self.assertRegex("\n".join(self.log_lines()), r"run ended with exit code 3010: completed; .*\\JsZ")
         self.host("C:\\release.txt").write_text("go")
         holder.communicate(timeout=30)
-        self.assertEqual(list(self.host(INSTALL_DIR).iterdir()), [])
 
 
 class ScriptStopsInAPhase(UninstallerWindowTest):
-    setup = "product_uninstall_noreasonurl_installer"
+    setup = "product_uninstallwindow_noreasonurl_installer"
 
     def test_a_script_error_on_the_worker_shows_the_box_and_ends_with_1603(self):
         uninstaller = self.open_uninstaller()
