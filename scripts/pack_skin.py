@@ -1,11 +1,20 @@
 #!/usr/bin/env python3
-"""Packs a skin folder into a ZIP deterministically: entries sorted by path,
+"""Packs skin folders into a ZIP deterministically: entries sorted by path,
 one fixed time stamp, fixed attributes, host system and compression level,
 a directory entry for every folder ("Image/", "Layout/"), deflate for files.
-Hidden files (editor and OS leftovers) are left out. The same folder always
-gives the same bytes, whatever the checkout's file times or umask."""
+Hidden files (editor and OS leftovers) are left out. The same folders always
+give the same bytes, whatever the checkout's file times or umask.
+
+Several folders are merged into one package: a file of a later folder takes
+the place of the file of the same path in an earlier one (a program's own
+layout over the shared images). --exclude leaves out the paths that match a
+pattern (fnmatch, on the path inside the package), wherever they come from.
+
+usage: pack_skin.py [--exclude PATTERN]... <folder>... <target.zip>
+"""
+import argparse
+import fnmatch
 import os
-import sys
 import zipfile
 
 FIXED_TIME = (2020, 1, 1, 0, 0, 0)
@@ -26,19 +35,32 @@ def entry(name, is_dir):
     return info
 
 
-def main(source: str, target: str) -> None:
-    entries = []
-    for folder, dirs, files in os.walk(source):
-        dirs[:] = sorted(d for d in dirs if not d.startswith("."))
-        rel = os.path.relpath(folder, source).replace(os.sep, "/")
-        if rel != ".":
-            entries.append((rel + "/", None))
-        for name in sorted(files):
-            if name.startswith("."):
-                continue
-            path = os.path.join(folder, name)
-            entries.append((os.path.relpath(path, source).replace(os.sep, "/"), path))
-    entries.sort(key=lambda e: e[0])
+def collect(sources, excluded):
+    """{path in the package: host path, or None for a folder}; later sources win."""
+    entries = {}
+    for source in sources:
+        if not os.path.isdir(source):
+            raise SystemExit("pack_skin.py: no such folder: %s" % source)
+        for folder, dirs, files in os.walk(source):
+            dirs[:] = sorted(d for d in dirs if not d.startswith("."))
+            rel = os.path.relpath(folder, source).replace(os.sep, "/")
+            for name in sorted(files):
+                if name.startswith("."):
+                    continue
+                path = os.path.join(folder, name)
+                inside = os.path.relpath(path, source).replace(os.sep, "/")
+                if not any(fnmatch.fnmatchcase(inside, p) for p in excluded):
+                    entries[inside] = path
+    # A directory entry for every folder that holds a packed file.
+    for inside in [e for e in entries if entries[e] is not None]:
+        parts = inside.split("/")[:-1]
+        for i in range(1, len(parts) + 1):
+            entries.setdefault("/".join(parts[:i]) + "/", None)
+    return entries
+
+
+def main(sources, target, excluded=()):
+    entries = sorted(collect(sources, excluded).items())
     tmp = target + ".tmp"
     with zipfile.ZipFile(tmp, "w", compresslevel=LEVEL) as archive:
         for name, path in entries:
@@ -51,4 +73,10 @@ def main(source: str, target: str) -> None:
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--exclude", action="append", default=[], metavar="PATTERN")
+    parser.add_argument("paths", nargs="+", metavar="folder... target")
+    args = parser.parse_args()
+    if len(args.paths) < 2:
+        parser.error("give at least one folder and the target")
+    main(args.paths[:-1], args.paths[-1], args.exclude)

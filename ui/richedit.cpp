@@ -20,10 +20,11 @@ bool RichEdit::SetAttribute(const std::wstring& n, const std::wstring& v) {
     else if (n == L"nativebkcolor") ParseColorValue(v, nativeBkColor_);
     else if (n == L"password") password_ = ParseBool(v);
     else if (n == L"readonly") readOnly_ = ParseBool(v);
-    else if (n == L"multiline" || n == L"rich" || n == L"wantreturn" || n == L"autohscroll" ||
-             n == L"autoselall" || n == L"transparent" || n == L"CaretFollowTextColor" ||
-             n == L"EditWndUseCtrlBk" || n == L"pushedimage") {
-        // Single-line, auto-scrolling plain text is what the native field gives.
+    else if (n == L"multiline") multiline_ = ParseBool(v);
+    else if (n == L"wantreturn") wantReturn_ = ParseBool(v);
+    else if (n == L"rich" || n == L"autohscroll" || n == L"autoselall" || n == L"transparent" ||
+             n == L"CaretFollowTextColor" || n == L"EditWndUseCtrlBk" || n == L"pushedimage") {
+        // Plain text that scrolls with the caret is what the native field gives.
     } else {
         return Container::SetAttribute(n, v);
     }
@@ -32,7 +33,8 @@ bool RichEdit::SetAttribute(const std::wstring& n, const std::wstring& v) {
 
 void RichEdit::Init() {
     if (edit_ || !manager_ || !manager_->Window()) return;
-    DWORD style = WS_CHILD | ES_LEFT | ES_AUTOHSCROLL;   // shown by the first layout pass
+    DWORD style = WS_CHILD | ES_LEFT;   // shown by the first layout pass
+    style |= multiline_ ? ES_MULTILINE | ES_AUTOVSCROLL | (wantReturn_ ? ES_WANTRETURN : 0) : ES_AUTOHSCROLL;
     if (password_) style |= ES_PASSWORD;
     if (readOnly_) style |= ES_READONLY;
     edit_ = ::CreateWindowExW(0, L"EDIT", text_.c_str(), style, 0, 0, 0, 0, manager_->Window(), nullptr,
@@ -47,7 +49,8 @@ void RichEdit::Init() {
     ::EnableWindow(edit_, enabled_);
 }
 
-// Tab, Shift+Tab, Enter, Esc and focus changes go back to the skinned window.
+// Tab, Shift+Tab, Esc, focus changes and Enter (unless it breaks lines here) go back
+// to the skinned window.
 LRESULT CALLBACK RichEdit::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<RichEdit*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self) return ::DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -59,8 +62,9 @@ LRESULT CALLBACK RichEdit::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
             self->manager_->MoveFocus(::GetKeyState(VK_SHIFT) >= 0);
             return 0;
         }
+        if (wParam == VK_RETURN && self->BreaksLines()) break;
         if ((wParam == VK_RETURN || wParam == VK_ESCAPE) && self->manager_ && self->manager_->Window()) {
-            // A single-line field has no use for them: the window's OnKey gets them.
+            // The field has no use for them: the window's OnKey gets them.
             ::SendMessageW(self->manager_->Window(), WM_KEYDOWN, wParam, lParam);
             return 0;
         }
@@ -70,6 +74,7 @@ LRESULT CALLBACK RichEdit::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         }
         break;
     case WM_CHAR:
+        if (wParam == L'\r' && self->BreaksLines()) break;
         if (wParam == L'\t' || wParam == L'\r' || wParam == 0x1B || wParam == 1 /* Ctrl+A */) return 0;
         break;
     case WM_SETFOCUS:
@@ -93,7 +98,7 @@ void RichEdit::PlaceEditWindow() {
     for (auto& c : children_) {
         if (c->IsVisible() && c->IsFloat()) r.right = std::min(r.right, c->Pos().left - Scaled(4));
     }
-    // The native field's line is one font height tall: centre it vertically in the text room.
+    // A single line is one font height tall: centred vertically in the text room.
     HDC dc = ::GetDC(edit_);
     HGDIOBJ old = ::SelectObject(dc, manager_->Fonts().GdiFont(font_, manager_->Scale()));
     TEXTMETRICW tm{};
@@ -101,7 +106,7 @@ void RichEdit::PlaceEditWindow() {
     ::SelectObject(dc, old);
     ::ReleaseDC(edit_, dc);
     const int lineHeight = tm.tmHeight + 2;
-    if (r.bottom - r.top > lineHeight) {
+    if (!multiline_ && r.bottom - r.top > lineHeight) {
         r.top += (r.bottom - r.top - lineHeight) / 2;
         r.bottom = r.top + lineHeight;
     }

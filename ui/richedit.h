@@ -1,6 +1,9 @@
-// The text field: a native single-line EDIT window placed over the skinned
-// frame, so caret, selection, clipboard, undo, IME and scrolling are the
-// system's own. The frame images (normal, hot, focused) are drawn around it.
+// The text field: a native EDIT window placed over the skinned frame, so caret,
+// selection, clipboard, undo, IME and scrolling are the system's own. The frame
+// images (normal, hot, focused) are drawn around it. Single-line by default;
+// with multiline="true" the text wraps at the field's width and fills its text
+// room, and with wantreturn="true" Enter breaks the line instead of going to
+// the window.
 #pragma once
 
 #include "containers.h"
@@ -40,6 +43,7 @@ protected:
 private:
     static LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM);
     void PlaceEditWindow();
+    bool BreaksLines() const { return multiline_ && wantReturn_; }
 
     HWND edit_ = nullptr;
     WNDPROC baseProc_ = nullptr;
@@ -47,6 +51,7 @@ private:
     std::wstring normalImage_, hotImage_, focusedImage_, disabledImage_;
     uint32_t nativeBkColor_ = 0xFFFFFFFF;
     bool dpiTextPadding_ = false, password_ = false, readOnly_ = false;
+    bool multiline_ = false, wantReturn_ = false;
 };
 
 } // namespace zui

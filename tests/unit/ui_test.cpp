@@ -679,6 +679,51 @@ TEST_F(LiveWindow, EscAndUnusedEnterGoToTheWindowsOnKey) {
     EXPECT_EQ(window_.keys, (std::vector<UINT>{VK_RETURN, VK_ESCAPE}));
 }
 
+TEST_F(LiveWindow, AMultiLineFieldKeepsEnterAsALineBreakAndFillsItsTextRoom) {
+    auto* page = static_cast<zui::Container*>(Find(L"VertInitView"));
+    auto made = std::make_unique<zui::RichEdit>();
+    made->SetName(L"Memo");
+    for (const auto& [name, value] : {std::pair<const wchar_t*, const wchar_t*>{L"height", L"56"},
+                                      {L"multiline", L"true"}, {L"wantreturn", L"true"},
+                                      {L"textpadding", L"10,7,10,7"}, {L"RichEditDpiTextPadding", L"true"}}) {
+        made->SetAttribute(name, value);
+    }
+    zui::RichEdit* memo = made.get();
+    page->Add(std::move(made));
+    HWND native = memo->NativeWindow();
+    ASSERT_TRUE(native);
+    EXPECT_TRUE(::GetWindowLongW(native, GWL_STYLE) & ES_MULTILINE);
+    // The native window covers the whole text room, not one centred line.
+    RECT box{};
+    ::GetWindowRect(native, &box);
+    const int pad = zui::ScaleLength(7, pm_->Scale());
+    EXPECT_EQ(box.bottom - box.top, memo->Pos().bottom - memo->Pos().top - 2 * pad);
+
+    // Enter breaks the line in the field and never reaches the window; Esc and Tab still go back to it.
+    pm_->SetFocus(memo);
+    for (const WPARAM c : {WPARAM('a'), WPARAM('\r'), WPARAM('b')}) {
+        if (c == '\r') ::SendMessageW(native, WM_KEYDOWN, VK_RETURN, 1);
+        ::SendMessageW(native, WM_CHAR, c, 1);
+    }
+    ::SendMessageW(native, WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_EQ(memo->GetText(), L"a\r\nb");
+    EXPECT_EQ(window_.keys, (std::vector<UINT>{VK_ESCAPE}));
+    ::SendMessageW(native, WM_KEYDOWN, VK_TAB, 1);
+    EXPECT_NE(pm_->Focused(), memo);
+
+    // Without wantreturn a multi-line field leaves Enter to the window, as a single-line one does.
+    window_.keys.clear();
+    auto plain = std::make_unique<zui::RichEdit>();
+    plain->SetAttribute(L"multiline", L"true");
+    zui::RichEdit* field = plain.get();
+    page->Add(std::move(plain));
+    pm_->SetFocus(field);
+    ::SendMessageW(field->NativeWindow(), WM_KEYDOWN, VK_RETURN, 1);
+    ::SendMessageW(field->NativeWindow(), WM_CHAR, '\r', 1);
+    EXPECT_EQ(field->GetText(), L"");
+    EXPECT_EQ(window_.keys, (std::vector<UINT>{VK_RETURN}));
+}
+
 namespace {
 
 struct AccessibleChild {

@@ -14,21 +14,14 @@ namespace {
 
 constexpr int kProductIdWithSearchServer = 158;
 
-int RoundUpTo16(int value) { return (value + 15) / 16 * 16; }
-
 } // namespace
 
 CDlgInstall::CDlgInstall(ListenWindow& listener)
     : listener_(listener),
       outcome_{zrl::exitcode::kUserCancelled, L"the installer window was closed before the install started"} {}
 
-CDlgInstall::~CDlgInstall() {
-    if (bigIcon_) ::DestroyIcon(bigIcon_);
-    if (smallIcon_) ::DestroyIcon(smallIcon_);
-}
-
 void CDlgInstall::InitWindow() {
-    SetIcons();
+    icons_.Apply(GetHWND());
     ZRLScriptEngine& engine = ZRLScriptEngine::Instance();
     const std::wstring title = engine.GetGlobalString("global_product_name") + L"安装";
     ::SetWindowTextW(GetHWND(), title.c_str());
@@ -41,16 +34,6 @@ void CDlgInstall::InitWindow() {
     ApplyMonitorDpi();
     ApplyScriptDefaults();
     CenterWindow();
-}
-
-void CDlgInstall::SetIcons() {
-    const int cx = RoundUpTo16(::GetSystemMetrics(SM_CXICON));
-    const int cy = RoundUpTo16(::GetSystemMetrics(SM_CYICON));
-    HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    bigIcon_ = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(128), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR));
-    smallIcon_ = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(128), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR));
-    if (bigIcon_) ::SendMessageW(GetHWND(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
-    if (smallIcon_) ::SendMessageW(GetHWND(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
 }
 
 void CDlgInstall::LookUpControls() {

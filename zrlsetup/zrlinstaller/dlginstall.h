@@ -13,6 +13,7 @@
 
 #include "listenwindow.h"
 #include "runoutcome.h"
+#include "skinsession.h"
 #include "ui/containers.h"
 #include "ui/controls.h"
 #include "ui/richedit.h"
@@ -21,7 +22,6 @@
 class CDlgInstall : public zui::SkinWindow {
 public:
     explicit CDlgInstall(ListenWindow& listener);
-    ~CDlgInstall() override;
 
     // How the run ended, once the window is gone: 0 or 3010 after the install,
     // 1602 when closed before it, the stop's code when the scripts stopped it.
@@ -53,7 +53,6 @@ public:
 private:
     enum class State { Start, Installing, Complete, Closing };
 
-    void SetIcons();
     void LookUpControls();
     void ApplyScriptDefaults();
     void OnCloseRequest();
@@ -71,7 +70,7 @@ private:
     int result_ = 0;                 // wParam of UM_INSTALL_FINISHED
     bool workerDone_ = false;
     bool showCompleteView_ = true;   // read before the worker starts
-    HICON bigIcon_ = nullptr, smallIcon_ = nullptr;
+    zrl::WindowIcons icons_;
 
     zui::TabLayout* tabMain_ = nullptr;
     zui::VerticalLayout* vertInitView_ = nullptr;

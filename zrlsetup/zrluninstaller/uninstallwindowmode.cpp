@@ -1,10 +1,27 @@
-// Windowed uninstall: not built yet. A person who starts the uninstaller
-// without /S is told so and nothing is removed.
+// Windowed uninstall: the skin package carried by the uninstaller, DPI
+// awareness and the uninstaller window, whose run ends the uninstall.
 #include "uninstallmodes.h"
 
+#include "dlguninstall.h"
 #include "zrlinstaller/exitcodes.h"
+#include "zrlinstaller/skinsession.h"
+#include "ui/skinapp.h"
+#include "jvbase/trace.h"
 
-RunOutcome RunWindowedUninstall(HINSTANCE, UninstallSession&) {
-    ::MessageBoxW(nullptr, L"请使用 /S 静默卸载。", L"卸载", MB_ICONINFORMATION);
-    return {zrl::exitcode::kFatalError, L"the uninstaller window is not available in this build"};
+RunOutcome RunWindowedUninstall(HINSTANCE instance, UninstallSession& session) {
+    std::wstring why;
+    if (!zrl::UseCarriedSkin(instance, why)) return {zrl::exitcode::kFatalError, why};
+    zrl::BecomePerMonitorDpiAware();
+    // Released after the window's loop has ended.
+    zrl::ToolkitSession toolkit;
+
+    CDlgUninstall window(session);
+    if (!window.Create(nullptr, L"", zrl::kSkinWindowStyle, WS_EX_WINDOWEDGE)) {
+        TRACE_LAST_ERROR(L"the uninstaller window could not be created");
+        return {zrl::exitcode::kFatalError, window.BuildError().empty()
+                                                ? L"the uninstaller window could not be created"
+                                                : L"the skin does not build: " + window.BuildError()};
+    }
+    zui::SkinApp::MessageLoop();
+    return window.Outcome();
 }
