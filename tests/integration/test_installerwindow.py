@@ -81,7 +81,7 @@ class InstallerWindowTest(WineTestCase):
     def assert_installed(self):
         self.assertTrue(self.host(INSTALL_DIR + "\\TarnwickMain.exe").exists())
         self.assertTrue(self.host(INSTALL_DIR + "\\Uninst.dar1").exists())
-        self.assertEqual(self.registry(HKLM_UNINSTALL)["UninstallString"], ("sz", INSTALL_DIR + "\\Uninstall.exe"))
+        self.assertEqual(self.registry(HKLM_UNINSTALL)["UninstallString"], ("sz", f'"{INSTALL_DIR}\\Uninstall.exe"'))
 
 
 class WindowedInstall(InstallerWindowTest):

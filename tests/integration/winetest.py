@@ -69,6 +69,7 @@ class WineTestCase(unittest.TestCase):
         self.prefix = Path(tempfile.mkdtemp(prefix=self.id().split(".")[-1][:40] + "-", dir=runs))
         shutil.rmtree(self.prefix)
         subprocess.run(["cp", "-a", str(template), str(self.prefix)], check=True)
+        self._own_home(template)
         self.env = dict(os.environ)
         self.env.update({
             "WINEPREFIX": str(self.prefix),
@@ -83,6 +84,17 @@ class WineTestCase(unittest.TestCase):
         # Windows need a display: every test gets a private one.
         self.display = self.enterContext(Xvfb())
         self.env["DISPLAY"] = self.display.display
+
+    def _own_home(self, template):
+        """Wine links the user's shell folders (Desktop, Documents, Downloads, ...) to
+        $HOME by absolute path: in a copy they still lead into the template, which
+        every test would then share. Each copy gets its own home."""
+        home = self.prefix / "home"
+        home.mkdir(exist_ok=True)
+        for link in (self.prefix / "drive_c" / "users").glob("*/*"):
+            if link.is_symlink() and Path(os.readlink(link)).is_relative_to(template):
+                link.unlink()
+                link.symlink_to(home)
 
     def _clean_up(self):
         for process in self.processes:
