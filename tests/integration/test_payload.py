@@ -128,13 +128,20 @@ def crafted_archive(archive, entry_name):
     Path(archive).write_bytes(bytes(data))
 
 
+def text_filler(seed, size):
+    """Text that LZMA2 really compresses, so decoding it takes a while."""
+    r = random.Random(seed)
+    words = ["".join(r.choices("etaoinshrdlu", k=r.randint(2, 9))) for _ in range(3000)]
+    return " ".join(r.choices(words, k=size // 5)).encode()[:size]
+
+
 class PayloadCase(WineTestCase):
-    def run_lua(self, code, env=None):
+    def run_lua(self, code, env=None, timeout=None):
         """Runs PRELUDE + code in scriptrun.exe; returns the lines it wrote with out()."""
         self.host("C:\\results.txt").unlink(missing_ok=True)
         script = self.host("C:\\case.lua")
         script.write_text(PRELUDE + code, encoding="utf-8")
-        self.assertEqual(self.run_program(SCRIPTRUN, "C:\\case.lua", env=env), 0, self.trace())
+        self.assertEqual(self.run_program(SCRIPTRUN, "C:\\case.lua", env=env, timeout=timeout), 0, self.trace())
         return read_text(self.host("C:\\results.txt")).splitlines()
 
     def assert_tree(self, expected_tree, folder):
@@ -355,6 +362,32 @@ class Targets(PayloadCase):
         # The archive's attributes: plain.txt is writable again, ro.txt read-only again.
         self.assertTrue(self.host("C:\\out\\plain.txt").stat().st_mode & 0o200)
         self.assertFalse(self.host("C:\\out\\locked\\ro.txt").stat().st_mode & 0o222)
+
+    def test_held_file_in_a_late_whole_block_does_not_hang(self):
+        # PPMd blocks are decoded whole, one at a time. With two workers, the one
+        # that ends a block takes the next block and the lock again at once, so
+        # the held file's block is reached while an earlier block still waits:
+        # the worker waiting for the script's answer must let the others go on.
+        tree = {f"part{i}.txt": text_filler(i, 1_500_000) for i in range(6)}
+        self.assertEqual(seven_zip(self.host("C:\\arch\\ppmd.7z"), tree, "-m0=PPMd", "-ms=1f"), sorted(tree))
+        self.host("C:\\out").mkdir()
+        self.host("C:\\out\\part5.txt").write_bytes(b"held")
+        locker = self.start(FILELOCK, "C:\\out\\part5.txt", "C:\\ready", "C:\\release")
+        self.assertTrue(self.wait_for_file("C:\\ready"), "the locker did not start")
+        lines = self.run_lua(r"""
+local ok = Lua_UnCompress7z("C:\\arch\\ppmd.7z", "C:\\out", true,
+  function(p) out("file", p) end,
+  function(p, code)
+    out("failed", p, code)
+    local f = io.open("C:\\release", "w") f:close()
+    wait_until(function() local h = io.open(p, "a") if h then h:close() return true end end)
+    return 0
+  end)
+out(ok)""", env={"ZRLSETUP_EXTRACT_WORKERS": "2"}, timeout=60)
+        locker.wait(timeout=30)
+        self.assertEqual(lines, [f"file C:\\out\\part{i}.txt" for i in range(5)]
+                         + ["failed C:\\out\\part5.txt 32", "file C:\\out\\part5.txt", "true"])
+        self.assert_tree(tree, "C:\\out")
 
     # (label, archive files, locked file, callback answer in Lua, expected result,
     #  expected callback lines, files that hold the archive's bytes afterwards)

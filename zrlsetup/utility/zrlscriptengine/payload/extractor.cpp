@@ -67,7 +67,6 @@ public:
     void AddProgress(uint64_t bytes) {
         if (progress_) progress_->done.fetch_add(bytes, std::memory_order_relaxed);
     }
-    std::mutex& WholeBlockLock() { return wholeBlock_; }
 
     void Report(uint32_t entry, Outcome outcome, int code = 0) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -121,7 +120,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<uint32_t> nextFolder_{0};
     std::atomic<uint32_t> folderLimit_;
-    std::mutex wholeBlock_;
+    std::mutex wholeBlock_;   // one whole-block decode in memory at a time
 };
 
 bool Run::FinishFile(zrl::UniqueFileHandle& file, uint32_t entry) const {
@@ -213,8 +212,23 @@ public:
 
     bool Failed() const { return failed_; }
 
+    // Set while the writer runs under the whole-block lock, which it gives up
+    // whenever it waits for the calling thread.
+    void SetBlockLock(std::unique_lock<std::mutex>* lock) { blockLock_ = lock; }
+
 private:
     static constexpr uint32_t kNone = static_cast<uint32_t>(-1);
+
+    // The calling thread may be waiting for a block that needs the whole-block
+    // lock: no wait for it happens while the lock is held.
+    template <class Wait>
+    auto WaitForCaller(Wait wait) {
+        if (!blockLock_) return wait();
+        blockLock_->unlock();
+        const auto result = wait();
+        blockLock_->lock();
+        return result;
+    }
 
     bool BeginNext() {
         const uint32_t entry = entries_[cur_];
@@ -223,7 +237,8 @@ private:
         file_.Reset(CreateEntryFile(path));
         skipping_ = false;
         if (!file_) {
-            const int action = run_.AskCreateFailed(entry, ::GetLastError());
+            const DWORD error = ::GetLastError();
+            const int action = WaitForCaller([&] { return run_.AskCreateFailed(entry, error); });
             if (action == 0) {
                 file_.Reset(CreateEntryFile(path));
                 if (!file_) {
@@ -301,6 +316,7 @@ private:
     bool skipping_ = false;
     bool failed_ = false;
     uint32_t heldLast_ = kNone;
+    std::unique_lock<std::mutex>* blockLock_ = nullptr;
     zrl::UniqueFileHandle file_;
     uint64_t left_ = 0;
     UInt32 crc_ = CRC_INIT_VAL;
@@ -322,7 +338,9 @@ void Run::ProcessFolder(uint32_t folder) {
             result = StreamFolder(db_, folder, source_, writer);
         } else {
             // Other coder chains: the library decodes the whole block, one block at a time.
-            std::lock_guard<std::mutex> lock(wholeBlock_);
+            std::unique_lock<std::mutex> lock(wholeBlock_);
+            writer.SetBlockLock(&lock);
+            zrl::ScopeExit unset([&] { writer.SetBlockLock(nullptr); });
             LookStream look(source_);
             UInt32 blockIndex = 0xFFFFFFFF;
             Byte* buffer = nullptr;
