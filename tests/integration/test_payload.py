@@ -106,26 +106,47 @@ def archive_files(archive):
     return files
 
 
+def patch_header(archive, replacements):
+    """Replaces byte strings, each found exactly once, in the header of an
+    archive packed with an uncompressed header (-mhc=off), and makes both
+    header CRCs right again."""
+    data = bytearray(Path(archive).read_bytes())
+    start = 32 + int.from_bytes(data[12:20], "little")
+    size = int.from_bytes(data[20:28], "little")
+    header = data[start:start + size]
+    for old, new in replacements.items():
+        assert len(old) == len(new) and header.count(old) == 1, old
+        at = header.index(old)
+        header[at:at + len(new)] = new
+    data[start:start + size] = header
+    data[28:32] = zlib.crc32(header).to_bytes(4, "little")
+    data[8:12] = zlib.crc32(data[12:32]).to_bytes(4, "little")
+    Path(archive).write_bytes(bytes(data))
+
+
 def crafted_archive(archive, entry_name):
     """A one-file archive whose entry is called `entry_name`: packed under a
     placeholder of the same length (header left uncompressed), then renamed in
-    the header, with both header CRCs made right again."""
+    the header."""
     placeholder = "Q" * len(entry_name)
     with tempfile.TemporaryDirectory() as work:
         Path(work, placeholder).write_bytes(b"planted")
         subprocess.run(["7zz", "a", "-t7z", "-m0=Copy", "-mhc=off", "-bd", "-bso0", "-bsp0", str(archive), placeholder],
                        cwd=work, check=True)
-    data = bytearray(Path(archive).read_bytes())
-    old, new = placeholder.encode("utf-16-le"), entry_name.encode("utf-16-le")
-    assert data.count(old) == 1 and len(old) == len(new)
-    at = data.index(old)
-    data[at:at + len(new)] = new
-    offset = int.from_bytes(data[12:20], "little")
-    size = int.from_bytes(data[20:28], "little")
-    header = data[32 + offset:32 + offset + size]
-    data[28:32] = zlib.crc32(header).to_bytes(4, "little")
-    data[8:12] = zlib.crc32(data[12:32]).to_bytes(4, "little")
-    Path(archive).write_bytes(bytes(data))
+    patch_header(archive, {placeholder.encode("utf-16-le"): entry_name.encode("utf-16-le")})
+
+
+def ordered_archive(archive, entries, *options):
+    """Packs (name, bytes) pairs in exactly this order, so names may repeat or
+    differ only in case: each is packed under a placeholder of its name's
+    length that sorts into place, then renamed in the header."""
+    tree, renames = {}, {}
+    for i, (name, content) in enumerate(entries):
+        placeholder = f"{i:03d}" + "q" * (len(name) - 3)
+        tree[placeholder] = content
+        renames[placeholder.encode("utf-16-le")] = name.encode("utf-16-le")
+    assert seven_zip(archive, tree, "-mhc=off", *options) == sorted(tree)
+    patch_header(archive, renames)
 
 
 def text_filler(seed, size):
@@ -344,6 +365,68 @@ out("nofile", Lua_UnCompress7z("C:\\none.7z", "C:\\out", true))
         self.assertIn("kq Fun:Lua_UnCompress7z, Description:C:\\nowhere it's not exists!", trace)
         self.assertIn("kq Fun:Lua_UnCompress7z, Description:C:\\none.7z it's not exists!", trace)
         self.assertNotIn("UnCompress successful", trace)
+
+
+class SamePath(PayloadCase):
+    """Entries of different blocks that land on one file (a repeated name, names
+    that differ only in case, a file where another entry needs a folder): the
+    block holding the earlier entry is slow, so an unordered run writes the
+    later entry first."""
+    FIRST, LAST = b"first copy\r\n" * 50, b"last copy\r\n" * 50
+
+    # (label, files per block, entries in archive order, callback answer,
+    #  result, callback lines, files left with their bytes (None: a folder))
+    CASES = [
+        ("case", 2, [("slow.bin", "filler"), ("Same.txt", FIRST), ("SAME.TXT", LAST)], "nil", "true",
+         ["file slow.bin", "file Same.txt", "file SAME.TXT"], {"slow.bin": "filler", "same.txt": LAST}),
+        ("repeat", 2, [("slow.bin", "filler"), ("same.txt", FIRST), ("same.txt", LAST)], "nil", "true",
+         ["file slow.bin", "file same.txt", "file same.txt"], {"slow.bin": "filler", "same.txt": LAST}),
+        # The later entry needs a folder where the earlier one made a file.
+        ("file_then_folder", 2, [("slow.bin", "filler"), ("abc.d", FIRST), ("ABC.D/x", LAST)], "1", "false",
+         ["file slow.bin", "file abc.d", "failed ABC.D\\x"], {"slow.bin": "filler", "abc.d": FIRST}),
+        # The run ends (answer 2) before the later entry's turn: the file written
+        # and reported first keeps its bytes.
+        ("early_end", 3, [("Xx.txt", FIRST), ("slow.bin", "filler"), ("stop.txt", b"s"),
+                          ("slow2.bin", "half"), ("XX.TXT", LAST)], "2", "false",
+         ["file Xx.txt", "file slow.bin", "failed stop.txt"], {"slow.bin": "filler", "xx.txt": FIRST,
+                                                                "stop.txt": None}),
+    ]
+
+    def test_the_last_entry_in_archive_order_wins(self):
+        fillers = {"filler": text_filler(5, 6_000_000), "half": text_filler(6, 3_000_000)}
+        lua = []
+        for label, per_block, entries, answer, _, _, _ in self.CASES:
+            entries = [(name, fillers.get(content, content)) for name, content in entries]
+            ordered_archive(self.host(f"C:\\arch\\{label}.7z"), entries, "-m0=LZMA2", f"-ms={per_block}f")
+            self.host(f"C:\\out\\{label}").mkdir(parents=True)
+            lua.append(f'dest = "C:\\\\out\\\\{label}" '
+                       f'out("{label}", Lua_UnCompress7z("C:\\\\arch\\\\{label}.7z", dest, true, '
+                       f'function(p) out("file", p:sub(#dest + 2)) end, '
+                       f'function(p, code) out("failed", p:sub(#dest + 2)) return {answer} end))')
+        self.host("C:\\out\\early_end\\stop.txt").mkdir()   # cannot be created: the run ends there
+        lines = self.run_lua("\n".join(lua), env={"ZRLSETUP_EXTRACT_WORKERS": "4"})
+
+        rows = iter(lines)
+        for label, _, _, _, result, calls, left in self.CASES:
+            with self.subTest(label=label):
+                row = []
+                for line in rows:   # this row's callback lines up to its result line
+                    row.append(line)
+                    if line.startswith(label + " "):
+                        break
+                self.assertEqual(row, calls + [f"{label} {result}"])
+                root = self.host(f"C:\\out\\{label}")
+                # A later block's file ends up as the run's timing has it.
+                paths = [p for p in root.iterdir() if p.name != "slow2.bin"]
+                # One name on disk per place, whatever its case.
+                self.assertEqual(sorted(p.name.lower() for p in paths), sorted(left))
+                for path in paths:
+                    wanted = left[path.name.lower()]
+                    if wanted is None:
+                        self.assertTrue(path.is_dir(), path.name)
+                    else:
+                        self.assertTrue(path.is_file(), path.name)
+                        self.assertEqual(path.read_bytes(), fillers.get(wanted, wanted), path.name)
 
 
 class Targets(PayloadCase):

@@ -1,8 +1,9 @@
-// Entry names to destination paths.
+// Entry names to destination paths, and the places they take on disk.
 #include "entrypath.h"
 
 #include <windows.h>
 #include <cwctype>
+#include <unordered_set>
 
 namespace zrl::payload {
 namespace {
@@ -73,6 +74,37 @@ void CreateParentDirectories(const std::wstring& path, size_t nameStart, std::ws
         ::CreateDirectoryW(prefix.c_str(), nullptr);
     }
     lastParent.assign(path, 0, end);
+}
+
+std::vector<bool> FindSharedPlaces(const std::vector<EntryName>& entries) {
+    std::vector<bool> shared(entries.size(), false);
+    std::unordered_set<std::wstring> files, folders;   // upper-case keys of the places taken so far
+    std::wstring key;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::wstring_view name = entries[i].name;
+        key.assign(name);
+        if (!key.empty()) {
+            ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.data(), static_cast<int>(name.size()),
+                            key.data(), static_cast<int>(key.size()), nullptr, nullptr, 0);
+        }
+        for (wchar_t& c : key)
+            if (c == L'/') c = L'\\';
+        bool clash = false;
+        for (size_t p = key.find(L'\\'); p != std::wstring::npos; p = key.find(L'\\', p + 1)) {
+            std::wstring folder = key.substr(0, p);
+            clash = clash || files.count(folder) != 0;
+            folders.insert(std::move(folder));
+        }
+        if (entries[i].isDir) {
+            clash = clash || files.count(key) != 0;
+            folders.insert(key);
+        } else {
+            clash = clash || files.count(key) != 0 || folders.count(key) != 0;
+            files.insert(key);
+        }
+        shared[i] = clash;
+    }
+    return shared;
 }
 
 } // namespace zrl::payload

@@ -67,6 +67,17 @@ public:
     void AddProgress(uint64_t bytes) {
         if (progress_) progress_->done.fetch_add(bytes, std::memory_order_relaxed);
     }
+    bool SharesPlace(uint32_t entry) const { return sharesPlace_[entry]; }
+
+    // An entry that shares its place waits for its turn: until the calling
+    // thread has settled every entry before it. False when the run ended first.
+    bool WaitForTurn(uint32_t entry) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++turnWaiters_;
+        changed_.wait(lock, [&] { return turn_ >= entry || Stopped(); });
+        --turnWaiters_;
+        return !Stopped();
+    }
 
     void Report(uint32_t entry, Outcome outcome, int code = 0) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -114,13 +125,16 @@ private:
     const ExtractCallbacks& callbacks_;
     ExtractProgress* progress_;
     std::vector<std::wstring> paths_;
+    std::vector<bool> sharesPlace_;
     std::vector<Slot> slots_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::atomic<bool> stop_{false};
     std::atomic<uint32_t> nextFolder_{0};
     std::atomic<uint32_t> folderLimit_;
-    std::mutex wholeBlock_;   // one whole-block decode in memory at a time
+    uint32_t turn_ = 0;          // the entry the calling thread is at (under mutex_)
+    unsigned turnWaiters_ = 0;   // workers in WaitForTurn (under mutex_)
+    std::mutex wholeBlock_;      // one whole-block decode in memory at a time
 };
 
 bool Run::FinishFile(zrl::UniqueFileHandle& file, uint32_t entry) const {
@@ -233,6 +247,12 @@ private:
     bool BeginNext() {
         const uint32_t entry = entries_[cur_];
         const std::wstring& path = run_.Path(entry);
+        // Writes to one place go in archive order, so the last entry wins and no
+        // clean-up removes another entry's file.
+        if (run_.SharesPlace(entry) && !WaitForCaller([&] { return run_.WaitForTurn(entry); })) {
+            failed_ = true;   // the run ended before this entry's turn
+            return false;
+        }
         CreateParentDirectories(path, run_.NameStart(), lastParent_);
         file_.Reset(CreateEntryFile(path));
         skipping_ = false;
@@ -379,6 +399,10 @@ void Run::Stop() {
 
 Slot Run::WaitFor(uint32_t entry, bool (*done)(Outcome)) {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (turn_ < entry) {
+        turn_ = entry;
+        if (turnWaiters_ > 0) changed_.notify_all();
+    }
     changed_.wait(lock, [&] { return done(slots_[entry].outcome); });
     return slots_[entry];
 }
@@ -405,6 +429,10 @@ bool Run::CheckNames() {
         }
         paths_[i] = EntryPath(destDir_, text);
     }
+    std::vector<EntryName> names(db_.NumFiles);
+    for (uint32_t i = 0; i < db_.NumFiles; ++i)
+        names[i] = {std::wstring_view(paths_[i]).substr(NameStart()), SzArEx_IsDir(&db_, i) != 0};
+    sharesPlace_ = FindSharedPlaces(names);
     return true;
 }
 
