@@ -446,6 +446,33 @@ class Targets(PayloadCase):
         self.assertTrue(self.host("C:\\out\\plain.txt").stat().st_mode & 0o200)
         self.assertFalse(self.host("C:\\out\\locked\\ro.txt").stat().st_mode & 0o222)
 
+    def test_hidden_and_system_targets_are_replaced_on_reinstall(self):
+        # secret.txt (the only file with mode 0640) is marked hidden and system in
+        # the archive's header: attribute word 0x26.
+        stored = (0x8000 | 0x20 | (0o100640 << 16)).to_bytes(4, "little")
+        for name in ("v1", "v2"):
+            archive = self.host(f"C:\\arch\\{name}.7z")
+            seven_zip(archive, {"secret.txt": (name.encode() * 100, 0o640), "plain.txt": b"plain"},
+                      "-m0=LZMA2", "-mhc=off")
+            patch_header(archive, {stored: (0x26).to_bytes(4, "little")})
+        seven_zip(self.host("C:\\arch\\bare.7z"), {"secret.txt": b"bare" * 100}, "-m0=LZMA2", "-mtr=off")
+        self.host("C:\\out").mkdir()
+        lines = self.run_lua(r"""
+local GetFileAttributesW = GLibTab.kernel32:Get("GetFileAttributesW", "uint")
+for _, name in ipairs({"v1", "v2", "bare"}) do
+  local ok = Lua_UnCompress7z("C:\\arch\\" .. name .. ".7z", "C:\\out", true)
+  local f = io.open("C:\\out\\secret.txt", "rb")
+  out(name, ok, f:read("*a"):sub(1, 4), GetFileAttributesW(WString.New(nil, "C:\\out\\secret.txt")))
+  f:close()
+end""")
+        self.assertEqual([line.split()[:3] for line in lines],
+                         [["v1", "true", "v1v1"], ["v2", "true", "v2v2"], ["bare", "true", "bare"]])
+        attributes = [int(line.split()[3]) for line in lines]
+        # Installed twice, the file carries the archive's hidden and system attributes;
+        # replaced by an archive that stores none, it carries neither (nor read-only).
+        self.assertEqual(attributes[:2], [0x26, 0x26])
+        self.assertEqual(attributes[2] & 0x7, 0, hex(attributes[2]))
+
     def test_held_file_in_a_late_whole_block_does_not_hang(self):
         # PPMd blocks are decoded whole, one at a time. With two workers, the one
         # that ends a block takes the next block and the lock again at once, so

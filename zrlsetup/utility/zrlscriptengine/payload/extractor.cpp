@@ -40,11 +40,18 @@ struct Slot {
     int decision = kNoDecision;
 };
 
-// Clears a read-only attribute in the way, then creates (or truncates) the file.
+// Attributes of an existing file that stop its replacement: read-only refuses
+// the write, hidden and system refuse a new file with normal attributes.
+constexpr DWORD kKeepsFile = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// Creates (or truncates) an entry's file after clearing the attributes in the
+// way; the archive's own are set when the file is finished.
 HANDLE CreateEntryFile(const std::wstring& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        ::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & kKeepsFile)) {
+        const DWORD rest = attributes & ~kKeepsFile;
+        ::SetFileAttributesW(path.c_str(), rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL);   // 0 would change nothing
+    }
     return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
 }
