@@ -473,6 +473,37 @@ end""")
         self.assertEqual(attributes[:2], [0x26, 0x26])
         self.assertEqual(attributes[2] & 0x7, 0, hex(attributes[2]))
 
+    # (label, links made inside the destination: path -> folder elsewhere,
+    #  archive tree, files the run writes before it meets the link)
+    LINK_CASES = [
+        ("top", {"bin": "top"}, {"a.txt": b"a", "bin/tool.dll": b"tool"}, ["a.txt"]),
+        ("deep", {"data/cache": "deep"}, {"data/aaa.txt": b"a", "data/cache/x.bin": b"x"}, ["data/aaa.txt"]),
+        ("folder_entry", {"bin": "folder_entry"}, {"bin/sub/": None}, []),
+    ]
+
+    def test_links_inside_the_destination_are_not_written_through(self):
+        # Wine makes no junctions; it shows a host symlink to a folder as a link
+        # (FILE_ATTRIBUTE_REPARSE_POINT), as Windows shows a junction.
+        lua = []
+        for label, links, tree, _ in self.LINK_CASES:
+            seven_zip(self.host(f"C:\\arch\\{label}.7z"), tree, "-m0=LZMA2")
+            for link, target in links.items():
+                host_link = self.host(f"C:\\out\\{label}\\" + link.replace("/", "\\"))
+                host_link.parent.mkdir(parents=True, exist_ok=True)
+                self.host(f"C:\\elsewhere\\{target}").mkdir(parents=True)
+                host_link.symlink_to(self.host(f"C:\\elsewhere\\{target}"))
+            lua.append(f'out("{label}", Lua_UnCompress7z("C:\\\\arch\\\\{label}.7z", "C:\\\\out\\\\{label}", true))')
+        lines = self.run_lua("\n".join(lua))
+        self.assertEqual(lines, [f"{label} false" for label, *_ in self.LINK_CASES])
+        trace = self.trace()
+        for label, links, _, written in self.LINK_CASES:
+            with self.subTest(label=label):
+                for link, target in links.items():
+                    self.assertEqual(list(self.host(f"C:\\elsewhere\\{target}").iterdir()), [])
+                    self.assertIn(f"C:\\out\\{label}\\{link.replace('/', chr(92))} is a link", trace)
+                for name in written:
+                    self.assertTrue(self.host(f"C:\\out\\{label}\\" + name.replace("/", "\\")).is_file(), name)
+
     def test_held_file_in_a_late_whole_block_does_not_hang(self):
         # PPMd blocks are decoded whole, one at a time. With two workers, the one
         # that ends a block takes the next block and the lock again at once, so

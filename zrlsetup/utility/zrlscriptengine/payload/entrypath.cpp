@@ -3,7 +3,6 @@
 
 #include <windows.h>
 #include <cwctype>
-#include <unordered_set>
 
 namespace zrl::payload {
 namespace {
@@ -63,17 +62,28 @@ std::wstring EntryPath(const std::wstring& destDir, std::wstring_view name) {
     return path;
 }
 
-void CreateParentDirectories(const std::wstring& path, size_t nameStart, std::wstring& lastParent) {
+bool FolderMaker::MakeParents(const std::wstring& path, std::wstring& link) {
     const size_t end = path.rfind(L'\\');
-    if (end == std::wstring::npos || end < nameStart) return;
-    if (lastParent.size() == end && path.compare(0, end, lastParent) == 0) return;
-    std::wstring prefix;
-    for (size_t i = nameStart; i < path.size(); ++i) {
+    if (end == std::wstring::npos || end < nameStart_) return true;
+    if (lastParent_.size() == end && path.compare(0, end, lastParent_) == 0) return true;
+    std::wstring folder;
+    for (size_t i = nameStart_; i <= end; ++i) {
         if (path[i] != L'\\') continue;
-        prefix.assign(path, 0, i);
-        ::CreateDirectoryW(prefix.c_str(), nullptr);
+        folder.assign(path, 0, i);
+        if (known_.count(folder) != 0) continue;
+        if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
+            const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                link = folder;
+                return false;
+            }
+            // Not a folder: creating the entry below it fails and says so.
+            if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        }
+        known_.insert(folder);
     }
-    lastParent.assign(path, 0, end);
+    lastParent_.assign(path, 0, end);
+    return true;
 }
 
 std::vector<bool> FindSharedPlaces(const std::vector<EntryName>& entries) {

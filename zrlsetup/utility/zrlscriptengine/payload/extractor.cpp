@@ -45,9 +45,12 @@ struct Slot {
 constexpr DWORD kKeepsFile = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 // Creates (or truncates) an entry's file after clearing the attributes in the
-// way; the archive's own are set when the file is finished.
-HANDLE CreateEntryFile(const std::wstring& path) {
+// way; the archive's own are set when the file is finished. A link at the
+// path is left alone (`link` set): a file would be written where it points.
+HANDLE CreateEntryFile(const std::wstring& path, bool& link) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    link = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (link) return INVALID_HANDLE_VALUE;
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & kKeepsFile)) {
         const DWORD rest = attributes & ~kKeepsFile;
         ::SetFileAttributesW(path.c_str(), rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL);   // 0 would change nothing
@@ -110,9 +113,13 @@ public:
 
     bool FinishFile(zrl::UniqueFileHandle& file, uint32_t entry) const;
 
+    void TraceLink(const std::wstring& link, const std::wstring& path) const {
+        TRACE(L"Fun:%s, Description:%s is a link, %s not written\r\n", kFunction, link.c_str(), path.c_str());
+    }
+
 private:
     void Worker();
-    void ProcessFolder(uint32_t folder);
+    void ProcessFolder(uint32_t folder, FolderMaker& folders);
     bool CheckNames();
     int WriteEmptyFile(uint32_t entry, int& status);
     Slot WaitFor(uint32_t entry, bool (*done)(Outcome));
@@ -166,7 +173,8 @@ bool Run::FinishFile(zrl::UniqueFileHandle& file, uint32_t entry) const {
 // the entry's CRC checked at its end, a failed entry's partial file removed.
 class FolderWriter final : public FolderSink {
 public:
-    FolderWriter(Run& run, std::vector<uint32_t> entries) : run_(run), entries_(std::move(entries)) {}
+    FolderWriter(Run& run, std::vector<uint32_t> entries, FolderMaker& folders)
+        : run_(run), entries_(std::move(entries)), folders_(folders) {}
 
     bool Consume(const uint8_t* data, size_t size) override {
         while (size > 0) {
@@ -260,14 +268,18 @@ private:
             failed_ = true;   // the run ended before this entry's turn
             return false;
         }
-        CreateParentDirectories(path, run_.NameStart(), lastParent_);
-        file_.Reset(CreateEntryFile(path));
+        std::wstring link;
+        if (!folders_.MakeParents(path, link)) return FailLink(link);
+        bool isLink = false;
+        file_.Reset(CreateEntryFile(path, isLink));
+        if (isLink) return FailLink(path);
         skipping_ = false;
         if (!file_) {
             const DWORD error = ::GetLastError();
             const int action = WaitForCaller([&] { return run_.AskCreateFailed(entry, error); });
             if (action == 0) {
-                file_.Reset(CreateEntryFile(path));
+                file_.Reset(CreateEntryFile(path, isLink));
+                if (isLink) return FailLink(path);
                 if (!file_) {
                     Fail(entry, SZ_ERROR_FAIL);
                     return false;
@@ -336,8 +348,16 @@ private:
         run_.Report(entry, Outcome::Failed, code);
     }
 
+    // Nothing is written through a link inside the destination.
+    bool FailLink(const std::wstring& link) {
+        run_.TraceLink(link, run_.Path(entries_[cur_]));
+        Fail(entries_[cur_], SZ_ERROR_FAIL);
+        return false;
+    }
+
     Run& run_;
     std::vector<uint32_t> entries_;
+    FolderMaker& folders_;
     size_t cur_ = 0;
     bool open_ = false;
     bool skipping_ = false;
@@ -347,17 +367,16 @@ private:
     zrl::UniqueFileHandle file_;
     uint64_t left_ = 0;
     UInt32 crc_ = CRC_INIT_VAL;
-    std::wstring lastParent_;
 };
 
-void Run::ProcessFolder(uint32_t folder) {
+void Run::ProcessFolder(uint32_t folder, FolderMaker& folders) {
     std::vector<uint32_t> entries;
     for (uint32_t i = db_.FolderToFile[folder]; i < db_.NumFiles; ++i) {
         if (db_.FileToFolder[i] == folder) entries.push_back(i);
         else if (db_.FileToFolder[i] != kNoFolder) break;
     }
     if (entries.empty()) return;
-    FolderWriter writer(*this, std::move(entries));
+    FolderWriter writer(*this, std::move(entries), folders);
 
     SRes result = SZ_OK;
     try {
@@ -391,10 +410,11 @@ void Run::ProcessFolder(uint32_t folder) {
 }
 
 void Run::Worker() {
+    FolderMaker folders(NameStart());
     for (;;) {
         const uint32_t folder = nextFolder_.fetch_add(1);
         if (folder >= folderLimit_.load() || Stopped()) return;
-        ProcessFolder(folder);
+        ProcessFolder(folder, folders);
     }
 }
 
@@ -446,14 +466,19 @@ bool Run::CheckNames() {
 // An entry without data: created and finished here, in its turn.
 int Run::WriteEmptyFile(uint32_t entry, int& status) {
     const std::wstring& path = paths_[entry];
-    zrl::UniqueFileHandle file(CreateEntryFile(path));
-    if (!file) {
+    bool link = false;
+    zrl::UniqueFileHandle file(CreateEntryFile(path, link));
+    if (!file && !link) {
         status = static_cast<int>(::GetLastError());
         const int action = CreateFailedAction(path, status);
         if (action == 1) return SZ_OK;
         if (action != 0) return SZ_ERROR_FAIL;
-        file.Reset(CreateEntryFile(path));
-        if (!file) return SZ_ERROR_FAIL;
+        file.Reset(CreateEntryFile(path, link));
+        if (!file && !link) return SZ_ERROR_FAIL;
+    }
+    if (link) {
+        TraceLink(path, path);
+        return SZ_ERROR_FAIL;
     }
     status = 0;
     if (!FinishFile(file, entry)) return SZ_ERROR_FAIL;
@@ -479,16 +504,20 @@ int Run::Execute(unsigned workers) {
     if (threads.empty() && db_.db.NumFolders > 0) return SZ_ERROR_THREAD;
 
     int status = 0;
-    std::wstring lastParent;
+    FolderMaker folders(NameStart());
+    std::wstring link;
     for (uint32_t i = 0; i < db_.NumFiles; ++i) {
         const std::wstring& path = paths_[i];
+        const bool inBlock = !SzArEx_IsDir(&db_, i) && db_.FileToFolder[i] != kNoFolder;
+        if (!inBlock && !folders.MakeParents(path, link)) {
+            TraceLink(link, path);
+            return SZ_ERROR_FAIL;
+        }
         if (SzArEx_IsDir(&db_, i)) {
-            CreateParentDirectories(path, NameStart(), lastParent);
-            ::CreateDirectoryW(path.c_str(), nullptr);
+            ::CreateDirectoryW(path.c_str(), nullptr);   // nothing is written into a link already there
             continue;
         }
-        if (db_.FileToFolder[i] == kNoFolder) {
-            CreateParentDirectories(path, NameStart(), lastParent);
+        if (!inBlock) {
             const int result = WriteEmptyFile(i, status);
             if (result != SZ_OK) return result;
             continue;
