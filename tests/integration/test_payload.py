@@ -106,35 +106,63 @@ def archive_files(archive):
     return files
 
 
-def crafted_archive(archive, entry_name):
-    """A one-file archive whose entry is called `entry_name`: packed under a
-    placeholder of the same length (header left uncompressed), then renamed in
-    the header, with both header CRCs made right again."""
-    placeholder = "Q" * len(entry_name)
-    with tempfile.TemporaryDirectory() as work:
-        Path(work, placeholder).write_bytes(b"planted")
-        subprocess.run(["7zz", "a", "-t7z", "-m0=Copy", "-mhc=off", "-bd", "-bso0", "-bsp0", str(archive), placeholder],
-                       cwd=work, check=True)
+def patch_header(archive, replacements):
+    """Replaces byte strings, each found exactly once, in the header of an
+    archive packed with an uncompressed header (-mhc=off), and makes both
+    header CRCs right again."""
     data = bytearray(Path(archive).read_bytes())
-    old, new = placeholder.encode("utf-16-le"), entry_name.encode("utf-16-le")
-    assert data.count(old) == 1 and len(old) == len(new)
-    at = data.index(old)
-    data[at:at + len(new)] = new
-    offset = int.from_bytes(data[12:20], "little")
+    start = 32 + int.from_bytes(data[12:20], "little")
     size = int.from_bytes(data[20:28], "little")
-    header = data[32 + offset:32 + offset + size]
+    header = data[start:start + size]
+    for old, new in replacements.items():
+        assert len(old) == len(new) and header.count(old) == 1, old
+        at = header.index(old)
+        header[at:at + len(new)] = new
+    data[start:start + size] = header
     data[28:32] = zlib.crc32(header).to_bytes(4, "little")
     data[8:12] = zlib.crc32(data[12:32]).to_bytes(4, "little")
     Path(archive).write_bytes(bytes(data))
 
 
+def crafted_archive(archive, entry_name):
+    """A one-file archive whose entry is called `entry_name`: packed under a
+    placeholder of the same length (header left uncompressed), then renamed in
+    the header."""
+    placeholder = "Q" * len(entry_name)
+    with tempfile.TemporaryDirectory() as work:
+        Path(work, placeholder).write_bytes(b"planted")
+        subprocess.run(["7zz", "a", "-t7z", "-m0=Copy", "-mhc=off", "-bd", "-bso0", "-bsp0", str(archive), placeholder],
+                       cwd=work, check=True)
+    patch_header(archive, {placeholder.encode("utf-16-le"): entry_name.encode("utf-16-le")})
+
+
+def ordered_archive(archive, entries, *options):
+    """Packs (name, bytes) pairs in exactly this order, so names may repeat or
+    differ only in case: each is packed under a placeholder of its name's
+    length that sorts into place, then renamed in the header."""
+    tree, renames = {}, {}
+    for i, (name, content) in enumerate(entries):
+        placeholder = f"{i:03d}" + "q" * (len(name) - 3)
+        tree[placeholder] = content
+        renames[placeholder.encode("utf-16-le")] = name.encode("utf-16-le")
+    assert seven_zip(archive, tree, "-mhc=off", *options) == sorted(tree)
+    patch_header(archive, renames)
+
+
+def text_filler(seed, size):
+    """Text that LZMA2 really compresses, so decoding it takes a while."""
+    r = random.Random(seed)
+    words = ["".join(r.choices("etaoinshrdlu", k=r.randint(2, 9))) for _ in range(3000)]
+    return " ".join(r.choices(words, k=size // 5)).encode()[:size]
+
+
 class PayloadCase(WineTestCase):
-    def run_lua(self, code, env=None):
+    def run_lua(self, code, env=None, timeout=None):
         """Runs PRELUDE + code in scriptrun.exe; returns the lines it wrote with out()."""
         self.host("C:\\results.txt").unlink(missing_ok=True)
         script = self.host("C:\\case.lua")
         script.write_text(PRELUDE + code, encoding="utf-8")
-        self.assertEqual(self.run_program(SCRIPTRUN, "C:\\case.lua", env=env), 0, self.trace())
+        self.assertEqual(self.run_program(SCRIPTRUN, "C:\\case.lua", env=env, timeout=timeout), 0, self.trace())
         return read_text(self.host("C:\\results.txt")).splitlines()
 
     def assert_tree(self, expected_tree, folder):
@@ -339,6 +367,68 @@ out("nofile", Lua_UnCompress7z("C:\\none.7z", "C:\\out", true))
         self.assertNotIn("UnCompress successful", trace)
 
 
+class SamePath(PayloadCase):
+    """Entries of different blocks that land on one file (a repeated name, names
+    that differ only in case, a file where another entry needs a folder): the
+    block holding the earlier entry is slow, so an unordered run writes the
+    later entry first."""
+    FIRST, LAST = b"first copy\r\n" * 50, b"last copy\r\n" * 50
+
+    # (label, files per block, entries in archive order, callback answer,
+    #  result, callback lines, files left with their bytes (None: a folder))
+    CASES = [
+        ("case", 2, [("slow.bin", "filler"), ("Same.txt", FIRST), ("SAME.TXT", LAST)], "nil", "true",
+         ["file slow.bin", "file Same.txt", "file SAME.TXT"], {"slow.bin": "filler", "same.txt": LAST}),
+        ("repeat", 2, [("slow.bin", "filler"), ("same.txt", FIRST), ("same.txt", LAST)], "nil", "true",
+         ["file slow.bin", "file same.txt", "file same.txt"], {"slow.bin": "filler", "same.txt": LAST}),
+        # The later entry needs a folder where the earlier one made a file.
+        ("file_then_folder", 2, [("slow.bin", "filler"), ("abc.d", FIRST), ("ABC.D/x", LAST)], "1", "false",
+         ["file slow.bin", "file abc.d", "failed ABC.D\\x"], {"slow.bin": "filler", "abc.d": FIRST}),
+        # The run ends (answer 2) before the later entry's turn: the file written
+        # and reported first keeps its bytes.
+        ("early_end", 3, [("Xx.txt", FIRST), ("slow.bin", "filler"), ("stop.txt", b"s"),
+                          ("slow2.bin", "half"), ("XX.TXT", LAST)], "2", "false",
+         ["file Xx.txt", "file slow.bin", "failed stop.txt"], {"slow.bin": "filler", "xx.txt": FIRST,
+                                                                "stop.txt": None}),
+    ]
+
+    def test_the_last_entry_in_archive_order_wins(self):
+        fillers = {"filler": text_filler(5, 6_000_000), "half": text_filler(6, 3_000_000)}
+        lua = []
+        for label, per_block, entries, answer, _, _, _ in self.CASES:
+            entries = [(name, fillers.get(content, content)) for name, content in entries]
+            ordered_archive(self.host(f"C:\\arch\\{label}.7z"), entries, "-m0=LZMA2", f"-ms={per_block}f")
+            self.host(f"C:\\out\\{label}").mkdir(parents=True)
+            lua.append(f'dest = "C:\\\\out\\\\{label}" '
+                       f'out("{label}", Lua_UnCompress7z("C:\\\\arch\\\\{label}.7z", dest, true, '
+                       f'function(p) out("file", p:sub(#dest + 2)) end, '
+                       f'function(p, code) out("failed", p:sub(#dest + 2)) return {answer} end))')
+        self.host("C:\\out\\early_end\\stop.txt").mkdir()   # cannot be created: the run ends there
+        lines = self.run_lua("\n".join(lua), env={"ZRLSETUP_EXTRACT_WORKERS": "4"})
+
+        rows = iter(lines)
+        for label, _, _, _, result, calls, left in self.CASES:
+            with self.subTest(label=label):
+                row = []
+                for line in rows:   # this row's callback lines up to its result line
+                    row.append(line)
+                    if line.startswith(label + " "):
+                        break
+                self.assertEqual(row, calls + [f"{label} {result}"])
+                root = self.host(f"C:\\out\\{label}")
+                # A later block's file ends up as the run's timing has it.
+                paths = [p for p in root.iterdir() if p.name != "slow2.bin"]
+                # One name on disk per place, whatever its case.
+                self.assertEqual(sorted(p.name.lower() for p in paths), sorted(left))
+                for path in paths:
+                    wanted = left[path.name.lower()]
+                    if wanted is None:
+                        self.assertTrue(path.is_dir(), path.name)
+                    else:
+                        self.assertTrue(path.is_file(), path.name)
+                        self.assertEqual(path.read_bytes(), fillers.get(wanted, wanted), path.name)
+
+
 class Targets(PayloadCase):
     def test_read_only_targets_are_replaced_and_take_the_archived_attributes(self):
         tree = {"plain.txt": b"new plain", "locked/ro.txt": (b"new read-only", 0o444)}
@@ -355,6 +445,90 @@ class Targets(PayloadCase):
         # The archive's attributes: plain.txt is writable again, ro.txt read-only again.
         self.assertTrue(self.host("C:\\out\\plain.txt").stat().st_mode & 0o200)
         self.assertFalse(self.host("C:\\out\\locked\\ro.txt").stat().st_mode & 0o222)
+
+    def test_hidden_and_system_targets_are_replaced_on_reinstall(self):
+        # secret.txt (the only file with mode 0640) is marked hidden and system in
+        # the archive's header: attribute word 0x26.
+        stored = (0x8000 | 0x20 | (0o100640 << 16)).to_bytes(4, "little")
+        for name in ("v1", "v2"):
+            archive = self.host(f"C:\\arch\\{name}.7z")
+            seven_zip(archive, {"secret.txt": (name.encode() * 100, 0o640), "plain.txt": b"plain"},
+                      "-m0=LZMA2", "-mhc=off")
+            patch_header(archive, {stored: (0x26).to_bytes(4, "little")})
+        seven_zip(self.host("C:\\arch\\bare.7z"), {"secret.txt": b"bare" * 100}, "-m0=LZMA2", "-mtr=off")
+        self.host("C:\\out").mkdir()
+        lines = self.run_lua(r"""
+local GetFileAttributesW = GLibTab.kernel32:Get("GetFileAttributesW", "uint")
+for _, name in ipairs({"v1", "v2", "bare"}) do
+  local ok = Lua_UnCompress7z("C:\\arch\\" .. name .. ".7z", "C:\\out", true)
+  local f = io.open("C:\\out\\secret.txt", "rb")
+  out(name, ok, f:read("*a"):sub(1, 4), GetFileAttributesW(WString.New(nil, "C:\\out\\secret.txt")))
+  f:close()
+end""")
+        self.assertEqual([line.split()[:3] for line in lines],
+                         [["v1", "true", "v1v1"], ["v2", "true", "v2v2"], ["bare", "true", "bare"]])
+        attributes = [int(line.split()[3]) for line in lines]
+        # Installed twice, the file carries the archive's hidden and system attributes;
+        # replaced by an archive that stores none, it carries neither (nor read-only).
+        self.assertEqual(attributes[:2], [0x26, 0x26])
+        self.assertEqual(attributes[2] & 0x7, 0, hex(attributes[2]))
+
+    # (label, links made inside the destination: path -> folder elsewhere,
+    #  archive tree, files the run writes before it meets the link)
+    LINK_CASES = [
+        ("top", {"bin": "top"}, {"a.txt": b"a", "bin/tool.dll": b"tool"}, ["a.txt"]),
+        ("deep", {"data/cache": "deep"}, {"data/aaa.txt": b"a", "data/cache/x.bin": b"x"}, ["data/aaa.txt"]),
+        ("folder_entry", {"bin": "folder_entry"}, {"bin/sub/": None}, []),
+    ]
+
+    def test_links_inside_the_destination_are_not_written_through(self):
+        # Wine makes no junctions; it shows a host symlink to a folder as a link
+        # (FILE_ATTRIBUTE_REPARSE_POINT), as Windows shows a junction.
+        lua = []
+        for label, links, tree, _ in self.LINK_CASES:
+            seven_zip(self.host(f"C:\\arch\\{label}.7z"), tree, "-m0=LZMA2")
+            for link, target in links.items():
+                host_link = self.host(f"C:\\out\\{label}\\" + link.replace("/", "\\"))
+                host_link.parent.mkdir(parents=True, exist_ok=True)
+                self.host(f"C:\\elsewhere\\{target}").mkdir(parents=True)
+                host_link.symlink_to(self.host(f"C:\\elsewhere\\{target}"))
+            lua.append(f'out("{label}", Lua_UnCompress7z("C:\\\\arch\\\\{label}.7z", "C:\\\\out\\\\{label}", true))')
+        lines = self.run_lua("\n".join(lua))
+        self.assertEqual(lines, [f"{label} false" for label, *_ in self.LINK_CASES])
+        trace = self.trace()
+        for label, links, _, written in self.LINK_CASES:
+            with self.subTest(label=label):
+                for link, target in links.items():
+                    self.assertEqual(list(self.host(f"C:\\elsewhere\\{target}").iterdir()), [])
+                    self.assertIn(f"C:\\out\\{label}\\{link.replace('/', chr(92))} is a link", trace)
+                for name in written:
+                    self.assertTrue(self.host(f"C:\\out\\{label}\\" + name.replace("/", "\\")).is_file(), name)
+
+    def test_held_file_in_a_late_whole_block_does_not_hang(self):
+        # PPMd blocks are decoded whole, one at a time. With two workers, the one
+        # that ends a block takes the next block and the lock again at once, so
+        # the held file's block is reached while an earlier block still waits:
+        # the worker waiting for the script's answer must let the others go on.
+        tree = {f"part{i}.txt": text_filler(i, 1_500_000) for i in range(6)}
+        self.assertEqual(seven_zip(self.host("C:\\arch\\ppmd.7z"), tree, "-m0=PPMd", "-ms=1f"), sorted(tree))
+        self.host("C:\\out").mkdir()
+        self.host("C:\\out\\part5.txt").write_bytes(b"held")
+        locker = self.start(FILELOCK, "C:\\out\\part5.txt", "C:\\ready", "C:\\release")
+        self.assertTrue(self.wait_for_file("C:\\ready"), "the locker did not start")
+        lines = self.run_lua(r"""
+local ok = Lua_UnCompress7z("C:\\arch\\ppmd.7z", "C:\\out", true,
+  function(p) out("file", p) end,
+  function(p, code)
+    out("failed", p, code)
+    local f = io.open("C:\\release", "w") f:close()
+    wait_until(function() local h = io.open(p, "a") if h then h:close() return true end end)
+    return 0
+  end)
+out(ok)""", env={"ZRLSETUP_EXTRACT_WORKERS": "2"}, timeout=60)
+        locker.wait(timeout=30)
+        self.assertEqual(lines, [f"file C:\\out\\part{i}.txt" for i in range(5)]
+                         + ["failed C:\\out\\part5.txt 32", "file C:\\out\\part5.txt", "true"])
+        self.assert_tree(tree, "C:\\out")
 
     # (label, archive files, locked file, callback answer in Lua, expected result,
     #  expected callback lines, files that hold the archive's bytes afterwards)

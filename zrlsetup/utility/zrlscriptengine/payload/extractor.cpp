@@ -40,11 +40,21 @@ struct Slot {
     int decision = kNoDecision;
 };
 
-// Clears a read-only attribute in the way, then creates (or truncates) the file.
-HANDLE CreateEntryFile(const std::wstring& path) {
+// Attributes of an existing file that stop its replacement: read-only refuses
+// the write, hidden and system refuse a new file with normal attributes.
+constexpr DWORD kKeepsFile = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// Creates (or truncates) an entry's file after clearing the attributes in the
+// way; the archive's own are set when the file is finished. A link at the
+// path is left alone (`link` set): a file would be written where it points.
+HANDLE CreateEntryFile(const std::wstring& path, bool& link) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        ::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    link = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (link) return INVALID_HANDLE_VALUE;
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & kKeepsFile)) {
+        const DWORD rest = attributes & ~kKeepsFile;
+        ::SetFileAttributesW(path.c_str(), rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL);   // 0 would change nothing
+    }
     return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
 }
@@ -67,7 +77,17 @@ public:
     void AddProgress(uint64_t bytes) {
         if (progress_) progress_->done.fetch_add(bytes, std::memory_order_relaxed);
     }
-    std::mutex& WholeBlockLock() { return wholeBlock_; }
+    bool SharesPlace(uint32_t entry) const { return sharesPlace_[entry]; }
+
+    // An entry that shares its place waits for its turn: until the calling
+    // thread has settled every entry before it. False when the run ended first.
+    bool WaitForTurn(uint32_t entry) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++turnWaiters_;
+        changed_.wait(lock, [&] { return turn_ >= entry || Stopped(); });
+        --turnWaiters_;
+        return !Stopped();
+    }
 
     void Report(uint32_t entry, Outcome outcome, int code = 0) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -93,9 +113,13 @@ public:
 
     bool FinishFile(zrl::UniqueFileHandle& file, uint32_t entry) const;
 
+    void TraceLink(const std::wstring& link, const std::wstring& path) const {
+        TRACE(L"Fun:%s, Description:%s is a link, %s not written\r\n", kFunction, link.c_str(), path.c_str());
+    }
+
 private:
     void Worker();
-    void ProcessFolder(uint32_t folder);
+    void ProcessFolder(uint32_t folder, FolderMaker& folders);
     bool CheckNames();
     int WriteEmptyFile(uint32_t entry, int& status);
     Slot WaitFor(uint32_t entry, bool (*done)(Outcome));
@@ -115,13 +139,16 @@ private:
     const ExtractCallbacks& callbacks_;
     ExtractProgress* progress_;
     std::vector<std::wstring> paths_;
+    std::vector<bool> sharesPlace_;
     std::vector<Slot> slots_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::atomic<bool> stop_{false};
     std::atomic<uint32_t> nextFolder_{0};
     std::atomic<uint32_t> folderLimit_;
-    std::mutex wholeBlock_;
+    uint32_t turn_ = 0;          // the entry the calling thread is at (under mutex_)
+    unsigned turnWaiters_ = 0;   // workers in WaitForTurn (under mutex_)
+    std::mutex wholeBlock_;      // one whole-block decode in memory at a time
 };
 
 bool Run::FinishFile(zrl::UniqueFileHandle& file, uint32_t entry) const {
@@ -146,7 +173,8 @@ bool Run::FinishFile(zrl::UniqueFileHandle& file, uint32_t entry) const {
 // the entry's CRC checked at its end, a failed entry's partial file removed.
 class FolderWriter final : public FolderSink {
 public:
-    FolderWriter(Run& run, std::vector<uint32_t> entries) : run_(run), entries_(std::move(entries)) {}
+    FolderWriter(Run& run, std::vector<uint32_t> entries, FolderMaker& folders)
+        : run_(run), entries_(std::move(entries)), folders_(folders) {}
 
     bool Consume(const uint8_t* data, size_t size) override {
         while (size > 0) {
@@ -213,19 +241,45 @@ public:
 
     bool Failed() const { return failed_; }
 
+    // Set while the writer runs under the whole-block lock, which it gives up
+    // whenever it waits for the calling thread.
+    void SetBlockLock(std::unique_lock<std::mutex>* lock) { blockLock_ = lock; }
+
 private:
     static constexpr uint32_t kNone = static_cast<uint32_t>(-1);
+
+    // The calling thread may be waiting for a block that needs the whole-block
+    // lock: no wait for it happens while the lock is held.
+    template <class Wait>
+    auto WaitForCaller(Wait wait) {
+        if (!blockLock_) return wait();
+        blockLock_->unlock();
+        const auto result = wait();
+        blockLock_->lock();
+        return result;
+    }
 
     bool BeginNext() {
         const uint32_t entry = entries_[cur_];
         const std::wstring& path = run_.Path(entry);
-        CreateParentDirectories(path, run_.NameStart(), lastParent_);
-        file_.Reset(CreateEntryFile(path));
+        // Writes to one place go in archive order, so the last entry wins and no
+        // clean-up removes another entry's file.
+        if (run_.SharesPlace(entry) && !WaitForCaller([&] { return run_.WaitForTurn(entry); })) {
+            failed_ = true;   // the run ended before this entry's turn
+            return false;
+        }
+        std::wstring link;
+        if (!folders_.MakeParents(path, link)) return FailLink(link);
+        bool isLink = false;
+        file_.Reset(CreateEntryFile(path, isLink));
+        if (isLink) return FailLink(path);
         skipping_ = false;
         if (!file_) {
-            const int action = run_.AskCreateFailed(entry, ::GetLastError());
+            const DWORD error = ::GetLastError();
+            const int action = WaitForCaller([&] { return run_.AskCreateFailed(entry, error); });
             if (action == 0) {
-                file_.Reset(CreateEntryFile(path));
+                file_.Reset(CreateEntryFile(path, isLink));
+                if (isLink) return FailLink(path);
                 if (!file_) {
                     Fail(entry, SZ_ERROR_FAIL);
                     return false;
@@ -294,27 +348,35 @@ private:
         run_.Report(entry, Outcome::Failed, code);
     }
 
+    // Nothing is written through a link inside the destination.
+    bool FailLink(const std::wstring& link) {
+        run_.TraceLink(link, run_.Path(entries_[cur_]));
+        Fail(entries_[cur_], SZ_ERROR_FAIL);
+        return false;
+    }
+
     Run& run_;
     std::vector<uint32_t> entries_;
+    FolderMaker& folders_;
     size_t cur_ = 0;
     bool open_ = false;
     bool skipping_ = false;
     bool failed_ = false;
     uint32_t heldLast_ = kNone;
+    std::unique_lock<std::mutex>* blockLock_ = nullptr;
     zrl::UniqueFileHandle file_;
     uint64_t left_ = 0;
     UInt32 crc_ = CRC_INIT_VAL;
-    std::wstring lastParent_;
 };
 
-void Run::ProcessFolder(uint32_t folder) {
+void Run::ProcessFolder(uint32_t folder, FolderMaker& folders) {
     std::vector<uint32_t> entries;
     for (uint32_t i = db_.FolderToFile[folder]; i < db_.NumFiles; ++i) {
         if (db_.FileToFolder[i] == folder) entries.push_back(i);
         else if (db_.FileToFolder[i] != kNoFolder) break;
     }
     if (entries.empty()) return;
-    FolderWriter writer(*this, std::move(entries));
+    FolderWriter writer(*this, std::move(entries), folders);
 
     SRes result = SZ_OK;
     try {
@@ -322,7 +384,9 @@ void Run::ProcessFolder(uint32_t folder) {
             result = StreamFolder(db_, folder, source_, writer);
         } else {
             // Other coder chains: the library decodes the whole block, one block at a time.
-            std::lock_guard<std::mutex> lock(wholeBlock_);
+            std::unique_lock<std::mutex> lock(wholeBlock_);
+            writer.SetBlockLock(&lock);
+            zrl::ScopeExit unset([&] { writer.SetBlockLock(nullptr); });
             LookStream look(source_);
             UInt32 blockIndex = 0xFFFFFFFF;
             Byte* buffer = nullptr;
@@ -346,10 +410,11 @@ void Run::ProcessFolder(uint32_t folder) {
 }
 
 void Run::Worker() {
+    FolderMaker folders(NameStart());
     for (;;) {
         const uint32_t folder = nextFolder_.fetch_add(1);
         if (folder >= folderLimit_.load() || Stopped()) return;
-        ProcessFolder(folder);
+        ProcessFolder(folder, folders);
     }
 }
 
@@ -361,6 +426,10 @@ void Run::Stop() {
 
 Slot Run::WaitFor(uint32_t entry, bool (*done)(Outcome)) {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (turn_ < entry) {
+        turn_ = entry;
+        if (turnWaiters_ > 0) changed_.notify_all();
+    }
     changed_.wait(lock, [&] { return done(slots_[entry].outcome); });
     return slots_[entry];
 }
@@ -387,20 +456,29 @@ bool Run::CheckNames() {
         }
         paths_[i] = EntryPath(destDir_, text);
     }
+    std::vector<EntryName> names(db_.NumFiles);
+    for (uint32_t i = 0; i < db_.NumFiles; ++i)
+        names[i] = {std::wstring_view(paths_[i]).substr(NameStart()), SzArEx_IsDir(&db_, i) != 0};
+    sharesPlace_ = FindSharedPlaces(names);
     return true;
 }
 
 // An entry without data: created and finished here, in its turn.
 int Run::WriteEmptyFile(uint32_t entry, int& status) {
     const std::wstring& path = paths_[entry];
-    zrl::UniqueFileHandle file(CreateEntryFile(path));
-    if (!file) {
+    bool link = false;
+    zrl::UniqueFileHandle file(CreateEntryFile(path, link));
+    if (!file && !link) {
         status = static_cast<int>(::GetLastError());
         const int action = CreateFailedAction(path, status);
         if (action == 1) return SZ_OK;
         if (action != 0) return SZ_ERROR_FAIL;
-        file.Reset(CreateEntryFile(path));
-        if (!file) return SZ_ERROR_FAIL;
+        file.Reset(CreateEntryFile(path, link));
+        if (!file && !link) return SZ_ERROR_FAIL;
+    }
+    if (link) {
+        TraceLink(path, path);
+        return SZ_ERROR_FAIL;
     }
     status = 0;
     if (!FinishFile(file, entry)) return SZ_ERROR_FAIL;
@@ -426,16 +504,20 @@ int Run::Execute(unsigned workers) {
     if (threads.empty() && db_.db.NumFolders > 0) return SZ_ERROR_THREAD;
 
     int status = 0;
-    std::wstring lastParent;
+    FolderMaker folders(NameStart());
+    std::wstring link;
     for (uint32_t i = 0; i < db_.NumFiles; ++i) {
         const std::wstring& path = paths_[i];
+        const bool inBlock = !SzArEx_IsDir(&db_, i) && db_.FileToFolder[i] != kNoFolder;
+        if (!inBlock && !folders.MakeParents(path, link)) {
+            TraceLink(link, path);
+            return SZ_ERROR_FAIL;
+        }
         if (SzArEx_IsDir(&db_, i)) {
-            CreateParentDirectories(path, NameStart(), lastParent);
-            ::CreateDirectoryW(path.c_str(), nullptr);
+            ::CreateDirectoryW(path.c_str(), nullptr);   // nothing is written into a link already there
             continue;
         }
-        if (db_.FileToFolder[i] == kNoFolder) {
-            CreateParentDirectories(path, NameStart(), lastParent);
+        if (!inBlock) {
             const int result = WriteEmptyFile(i, status);
             if (result != SZ_OK) return result;
             continue;

@@ -5,9 +5,11 @@
 // when memory asks for it), each writing its own block's files as they come
 // out. Everything the caller sees happens on the calling thread in archive
 // order: the callbacks, the decisions on files that cannot be created, and the
-// result, which is the one a single-threaded pass would give. When the run
-// stops early, files of later blocks that workers had already finished stay in
-// place (nothing is rolled back either way).
+// result, which is the one a single-threaded pass would give. Entries that
+// land on one file are written in archive order, each in its turn. When the
+// run stops early, files of later blocks that workers had already finished
+// stay in place (nothing is rolled back either way). Nothing is written
+// through a link (junction, symbolic link) inside destDir.
 #pragma once
 
 #include <windows.h>
@@ -37,8 +39,9 @@ struct ExtractOptions {
 // The decoder library's result codes: 0 success, 17 not a 7z archive, 3 CRC
 // mismatch, 1 corrupt data, 8 read error, 2 out of memory, 16 an entry name
 // that would land outside destDir, 11 a file that could not be created,
-// written or closed; after a skipped file (callback answer 1) the system error
-// code of that file until a later file is written.
+// written or closed, or that had a link in its way; after a skipped file
+// (callback answer 1) the system error code of that file until a later file
+// is written.
 int ExtractArchiveToDirectory(const ByteSource& source, const std::wstring& destDir,
                               const ExtractCallbacks& callbacks, const ExtractOptions& options = {});
 
