@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "zrlbase/textconv.h"
 #include "zrlbase/unique_handle.h"
 
 namespace zrl {
@@ -47,13 +48,7 @@ public:
         if (!hash_ || !::CryptGetHashParam(hash_.Get(), HP_HASHVAL, digest, &size, 0) || size != kDigestSize) {
             return {};
         }
-        static const wchar_t kDigits[] = L"0123456789abcdef";
-        std::wstring text;
-        for (BYTE b : digest) {
-            text += kDigits[b >> 4];
-            text += kDigits[b & 15];
-        }
-        return text;
+        return ToHex(digest, kDigestSize);
     }
 
 private:

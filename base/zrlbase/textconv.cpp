@@ -23,4 +23,15 @@ std::string FromWide(std::wstring_view text, UINT codePage) {
     return bytes;
 }
 
+std::wstring ToHex(const unsigned char* bytes, size_t count) {
+    static const wchar_t kDigits[] = L"0123456789abcdef";
+    std::wstring text;
+    text.reserve(count * 2);
+    for (size_t i = 0; i < count; ++i) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
+    }
+    return text;
+}
+
 } // namespace zrl

@@ -17,4 +17,7 @@ inline std::string WideToUtf8(std::wstring_view text) { return FromWide(text, CP
 inline std::wstring AnsiToWide(std::string_view ansi) { return ToWide(ansi, CP_THREAD_ACP); }
 inline std::string WideToAnsi(std::wstring_view text) { return FromWide(text, CP_THREAD_ACP); }
 
+// Bytes as lower-case hex digits, two per byte.
+std::wstring ToHex(const unsigned char* bytes, size_t count);
+
 } // namespace zrl

@@ -37,13 +37,7 @@ std::wstring RandomHex(size_t bytes) {
         !::CryptGenRandom(provider.Get(), static_cast<DWORD>(random.size()), random.data())) {
         return {};
     }
-    static const wchar_t kDigits[] = L"0123456789abcdef";
-    std::wstring text;
-    for (BYTE b : random) {
-        text += kDigits[b >> 4];
-        text += kDigits[b & 15];
-    }
-    return text;
+    return zrl::ToHex(random.data(), random.size());
 }
 
 // "S-1-5-21-..." of the user this process runs as.
