@@ -95,6 +95,21 @@ function paht_remove_filename(path)
   return string.match(path, "^(%a:\\.+)\\[^\\]*$") or string.sub(path, 1, 3)
 end
 
+-- The locked-file folder beside an install folder on another drive: always a
+-- new folder of ours with the installer's protected DACL. One found there was
+-- made by someone else (anyone can create folders at a drive root) and may hold
+-- links: a new unique name is taken instead.
+local function new_locked_file_dir(dir)
+  local base = paht_remove_filename(dir) .. "\\del_reboot"
+  local candidate = base
+  for _ = 1, 8 do
+    if Lua_CreateDirectory(candidate, true) then return candidate end
+    candidate = Lua_PathYetAnotherMakeUniqueName(base)
+    if candidate == nil then break end
+  end
+  return Lua_ExpandEnv("%TMP%")
+end
+
 function GetCurrentUnionID()
   local id = Lua_RegQuery("HKCU", global_reg_sub_key, "UnionId")
   Lua_Logout("union_id=" .. tostring(id))
@@ -360,8 +375,7 @@ function ZRLSE_OnInstall()
   Sleep(2000)
 
   if string.lower(string.sub(lockedFileDir, 1, 1)) ~= string.lower(string.sub(dir, 1, 1)) then
-    lockedFileDir = paht_remove_filename(dir) .. "\\del_reboot"
-    Lua_CreateDirectory(lockedFileDir)
+    lockedFileDir = new_locked_file_dir(dir)
   end
 
   if not Lua_UnCompress7z("App.7z", dir, false, nil, onCreateFailed) then

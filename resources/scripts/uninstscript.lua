@@ -83,6 +83,21 @@ function paht_remove_filename(path)
   return string.match(path, "^(%a:\\.+)\\[^\\]*$") or string.sub(path, 1, 3)
 end
 
+-- The locked-file folder beside an install folder on another drive: always a
+-- new folder of ours with the installer's protected DACL. One found there was
+-- made by someone else (anyone can create folders at a drive root) and may hold
+-- links: a new unique name is taken instead.
+local function new_locked_file_dir(dir)
+  local base = paht_remove_filename(dir) .. "\\del_reboot"
+  local candidate = base
+  for _ = 1, 8 do
+    if Lua_CreateDirectory(candidate, true) then return candidate end
+    candidate = Lua_PathYetAnotherMakeUniqueName(base)
+    if candidate == nil then break end
+  end
+  return Lua_ExpandEnv("%TMP%")
+end
+
 -- Defines %APPDATA_USER% and %APPDATA_ALLUSER%, unless the flag is true.
 local function reg_appdata_vars(flag)
   if flag then return end
@@ -199,8 +214,7 @@ function doUninstall()
            string.format('advfirewall firewall delete rule name="%s"', global_product_name), true)
 
   if string.lower(string.sub(lockedFileDir, 1, 1)) ~= string.lower(string.sub(dir, 1, 1)) then
-    lockedFileDir = paht_remove_filename(dir) .. "\\del_reboot"
-    Lua_CreateDirectory(lockedFileDir)
+    lockedFileDir = new_locked_file_dir(dir)
   end
 
   fsredir:Disable()

@@ -2,6 +2,7 @@
 real silent install: files, uninstall scripts, registry, shortcuts, service,
 firewall commands, the statistics report and the listen window."""
 import datetime
+import os
 import hashlib
 import re
 import subprocess
@@ -197,6 +198,33 @@ class ProductInstall(WineTestCase):
         self.assertEqual(len(moved), 1, list(self.temp_dir().iterdir()))
         pending = self.registry("HKLM\\System\\CurrentControlSet\\Control\\Session Manager")
         self.assertIn(moved[0].name, pending["PendingFileRenameOperations"][1].decode("utf-16-le"))
+        self.host("C:\\release.txt").write_text("go")
+        holder.wait(timeout=30)
+
+    def test_a_locked_file_folder_found_beside_the_install_folder_is_not_used(self):
+        # Anyone can create folders at the root of a second drive: a del_reboot made
+        # there beforehand, with someone's file and a link to other data, stays as it is.
+        drive = self.prefix / "drive_d"
+        drive.mkdir()
+        (self.prefix / "dosdevices" / "d:").symlink_to(drive)
+        planted = drive / "del_reboot"
+        planted.mkdir()
+        (planted / "notes.txt").write_text("someone else's")
+        self.host("C:\\victim").mkdir()
+        self.host("C:\\victim\\data.txt").write_text("precious")
+        os.symlink(self.host("C:\\victim"), planted / "link")
+        self.assertEqual(self.install("/InstallSlience", "true", "/path:D:\\Tarnwick", collector=False)[0], 0)
+        holder = self.start(TOOLS / "holdfile.exe", "D:\\Tarnwick\\shellaid.dll", "C:\\hold.txt", "C:\\release.txt",
+                            "loaded")
+        self.assertTrue(wait_for(lambda: "held" in read_text(self.host("C:\\hold.txt"))))
+
+        self.assertEqual(self.install("/InstallSlience", "true", "/path:D:\\Tarnwick", collector=False)[0], 3010)
+        self.assertEqual(sorted(p.name for p in planted.iterdir()), ["link", "notes.txt"])
+        self.assertEqual(self.host("C:\\victim\\data.txt").read_text(), "precious")
+        # The held copy went to a new folder of the installer's own, kept for the restart.
+        ours = [p for p in drive.iterdir() if p.name.startswith("del_reboot (")]
+        self.assertEqual(len(ours), 1, list(drive.iterdir()))
+        self.assertTrue([p for p in ours[0].glob("JsZ*") if p.stat().st_size], list(ours[0].iterdir()))
         self.host("C:\\release.txt").write_text("go")
         holder.wait(timeout=30)
 

@@ -11,6 +11,7 @@
 #include "scriptargs.h"
 #include "scriptfilehelpers.h"
 #include "zrlscriptengine.h"
+#include "zrlbase/folderacl.h"
 #include "zrlbase/protectedfolders.h"
 #include "jvbase/trace.h"
 
@@ -102,12 +103,32 @@ bool DeleteAsking(const std::wstring& argument) {
 
 } // namespace
 
+// Lua_CreateDirectory(path, private): with `private` true, a new folder for the
+// installer alone: created now (a folder that exists is not ours: false), with
+// the protected DACL (SYSTEM and Administrators full control, Users read and
+// execute), so nobody else can plant files or links in what the elevated
+// installer writes into and later deletes.
+int CreatePrivateDirectory(lua_State* L, const std::wstring& path) {
+    const std::wstring parent = path.substr(0, path.find_last_of(L'\\'));
+    if (parent.size() > 3 && !::PathFileExistsW(parent.c_str())) ::SHCreateDirectory(nullptr, parent.c_str());
+    const bool created = zrl::CreateFolderWithDacl(path, zrl::kProtectedFolderSddl);
+    if (created) {
+        TRACE(L"Create Directory %s!\r\n", path.c_str());
+    } else {
+        TRACE(L"Fun:%s, Description:%s exists or cannot be created (%u), not used\r\n", L"Lua_CreateDirectory",
+              path.c_str(), static_cast<unsigned>(::GetLastError()));
+    }
+    lua_pushboolean(L, created ? 1 : 0);
+    return 1;
+}
+
 int Lua_CreateDirectory(lua_State* L) {
     std::wstring path;
     if (!ExpandPath(L"Lua_CreateDirectory", ArgText(L, 1), path)) {
         lua_pushboolean(L, 0);
         return 1;
     }
+    if (lua_toboolean(L, 2)) return CreatePrivateDirectory(L, path);
     if (::PathFileExistsW(path.c_str())) {
         lua_pushboolean(L, 1);
         return 1;
