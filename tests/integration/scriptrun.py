@@ -74,8 +74,9 @@ class ScriptTestCase(WineTestCase):
         script, results = f"C:\\zrl-script-{n}.lua", f"C:\\zrl-results-{n}.txt"
         self.host(script).write_text(f"RESULTS = [[{results}]]\n" + PRELUDE + code, encoding="utf-8")
         program = runner if runner else str(TOOLS / "luarun.exe")
+        # No pipes: a program the script starts (explorer.exe) may outlive it and would hold them.
         run = subprocess.run(["wine", program, script], env=self.env, cwd=self.host(directory),
-                             capture_output=True, timeout=self.timeout)
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=self.timeout)
         self.assertEqual(run.returncode, 0, self.trace())
         return self.read_results(self.host(results))
 

@@ -107,9 +107,9 @@ class PlantedTools(ScriptTestCase):
         # The system's cmd ran the system's sc in both calls (the shell call is not waited for).
         self.assertTrue(wait_for(lambda: "SERVICE_NAME" in read_text(self.host("C:\\shell-sc.txt")), timeout=20))
         self.assertIn("SERVICE_NAME", read_text(self.host("C:\\exec-sc.txt")))
-        # Whatever the started tools do, none of the look-alikes ever ran.
-        subprocess.run(["wineserver", "-w"], env=self.env, timeout=60)
-        self.assertEqual(read_text(self.host("C:\\planted.txt")), "")
+        # None of the look-alikes ran (one would have written at once; explorer.exe
+        # is started without waiting, so give it a moment).
+        self.assertFalse(wait_for(lambda: read_text(self.host("C:\\planted.txt")), timeout=5))
 
 
 class Stopping(ScriptTestCase):
