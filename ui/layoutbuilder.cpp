@@ -46,8 +46,9 @@ std::unique_ptr<Control> CreateControl(const std::wstring& c) {
 // Font elements and window attributes of an included file; controls there are not taken.
 bool LayoutBuilder::Include(const std::string& file, int depth) {
     std::vector<uint8_t> bytes;
-    if (depth > 8 || !archive_.Read(file, bytes)) {
-        error_ = "cannot read " + file;
+    std::string why;
+    if (depth > 8 || !archive_.Read(file, bytes, &why)) {
+        error_ = "cannot read " + file + (why.empty() ? "" : ": " + why);
         return false;
     }
     pugi::xml_document doc;
@@ -87,7 +88,8 @@ std::unique_ptr<Control> LayoutBuilder::BuildNode(const void* raw, int depth) {
 
 std::unique_ptr<Control> LayoutBuilder::Build(const std::string& skinFile) {
     std::vector<uint8_t> bytes;
-    if (!archive_.Read(skinFile, bytes)) { error_ = "cannot read " + skinFile; return nullptr; }
+    std::string why;
+    if (!archive_.Read(skinFile, bytes, &why)) { error_ = "cannot read " + skinFile + ": " + why; return nullptr; }
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size());
     if (!parsed) { error_ = std::string("bad XML: ") + parsed.description(); return nullptr; }

@@ -1,7 +1,8 @@
 // Skin toolkit units: the ZIP reader, DPI steps, image variant and descriptor
 // rules, SVG rendering on GDI+, building layouts from the carried skin, and a
 // live window on it (Wine's null display driver): the tree changed at run
-// time, timers, keys, screen-reader names and DPI changes.
+// time, timers, keys, screen-reader names and DPI changes. Last, hostile skin
+// packages, each loaded under a watchdog (run as unit.ui_test_hostile).
 #include "ui/containers.h"
 #include "ui/controls.h"
 #include "ui/dpi.h"
@@ -16,14 +17,21 @@
 
 #include <gtest/gtest.h>
 #include <oleacc.h>
+#include <psapi.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,6 +42,7 @@ struct ZipEntry {
     bool deflate = false;
     uint16_t flags = 0;
     bool badCrc = false;
+    int64_t declared = -1;   // the size the headers state, when not the data's own
 };
 
 void Put16(std::string& s, uint32_t v) { s += char(v & 255); s += char((v >> 8) & 255); }
@@ -62,7 +71,8 @@ std::string MakeZip(const std::vector<ZipEntry>& entries, const std::string& com
         std::string header;
         Put16(header, 20); Put16(header, e.flags); Put16(header, e.deflate ? 8 : 0);
         Put16(header, 0); Put16(header, 0x5021);
-        Put32(header, crc); Put32(header, uint32_t(body.size())); Put32(header, uint32_t(e.data.size()));
+        Put32(header, crc); Put32(header, uint32_t(body.size()));
+        Put32(header, e.declared >= 0 ? uint32_t(e.declared) : uint32_t(e.data.size()));
         Put16(header, uint16_t(e.name.size())); Put16(header, 0);
         Put32(out, 0x04034b50);
         out += header + e.name + body;
@@ -102,12 +112,14 @@ std::string RectText(const RECT& r) {
 
 TEST(ZipReader, ReadsStoredAndDeflatedEntriesByPath) {
     const std::string text(5000, 'x');
-    const std::string zip = MakeZip({{"Layout/", ""}, {"Layout/a.xml", "<Window/>"}, {"Image/big.txt", text, true}},
+    const std::string zip = MakeZip({{"Layout/", ""}, {"Layout/a.xml", "<Window/>"}, {"Image/big.txt", text, true},
+                                     {"Image/empty.txt", "", true}},
                                     "trailing comment");
     zui::ZipArchive archive;
     ASSERT_TRUE(archive.Open(zip.data(), zip.size())) << archive.Error();
     EXPECT_EQ(Read(archive, "Layout/a.xml"), "<Window/>");
     EXPECT_EQ(Read(archive, "Image/big.txt"), text);
+    EXPECT_EQ(Read(archive, "Image/empty.txt"), "");   // a deflated entry of no bytes
     EXPECT_TRUE(archive.Contains("Layout/"));
     EXPECT_EQ(Read(archive, "Layout\\a.xml"), "<missing>");
     EXPECT_EQ(Read(archive, "layout/a.xml"), "<missing>");
@@ -842,3 +854,142 @@ TEST_F(LiveWindow, TheNativeFieldsColoursAndChangesReachItsControl) {
     EXPECT_EQ(window_.Count(L"textchanged Field"), 1u);
     EXPECT_EQ(window_.events.size(), 1u);
 }
+
+// Hostile skin packages. A product may ship a third party's skin, so each input
+// below must end in a clear failure: a layout's window is not made and
+// BuildError() gives the reason; an image is not loaded (so not drawn) and a
+// trace line names it and the reason. Each case runs under a watchdog.
+
+namespace {
+
+// A case still loading after kCaseSeconds ends the process with a line naming it
+// (a stuck thread cannot be stopped); a case may grow the process's private
+// memory by at most kCaseMegabytes, well above what a refused input costs and
+// well below what an unchecked one allocates.
+constexpr int kCaseSeconds = 20;
+constexpr size_t kCaseMegabytes = 100;
+
+size_t PrivateBytes() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    return ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters) ? counters.PagefileUsage : 0;
+}
+
+// Watches one case from a thread of its own: its deadline and its peak of private memory.
+class Watchdog {
+public:
+    explicit Watchdog(std::string name)
+        : name_(std::move(name)), base_(PrivateBytes()), peak_(base_), thread_([this] { Watch(); }) {}
+    ~Watchdog() { Stop(); }
+    // Ends the watch; returns how far private memory grew above its start, in MiB.
+    size_t Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return (peak_ - std::min(peak_, base_)) >> 20;
+    }
+
+private:
+    void Watch() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kCaseSeconds);
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!done_) {
+            peak_ = std::max(peak_, PrivateBytes());
+            if (std::chrono::steady_clock::now() > deadline) {
+                std::fprintf(stderr, "hostile input %s: still loading after %d s\n", name_.c_str(), kCaseSeconds);
+                std::fflush(stderr);
+                ::TerminateProcess(::GetCurrentProcess(), 3);
+            }
+            wake_.wait_for(lock, std::chrono::milliseconds(2));
+        }
+    }
+
+    std::string name_;
+    size_t base_, peak_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+std::string Narrow(const std::wstring& w) {
+    std::string out;
+    for (wchar_t c : w) out += c < 128 ? char(c) : '?';
+    return out;
+}
+
+// The trace file of this run (ZRLSETUP_TRACE_FILE) from an offset on.
+std::string TraceFile() {
+    const char* path = std::getenv("ZRLSETUP_TRACE_FILE");
+    return path ? path : "";
+}
+std::string ReadFileFrom(const std::string& path, size_t offset) {
+    std::ifstream in(path, std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return offset < all.size() ? all.substr(offset) : "";
+}
+
+class HostileWindow : public zui::SkinWindow {
+public:
+    const wchar_t* GetWindowClassName() const override { return L"ZuiHostileTest"; }
+    std::wstring GetSkinFile() override { return L"Layout/Layout.xml"; }
+};
+
+enum class Loader { Layout, Image };
+
+struct HostileInput {
+    const char* name;
+    Loader loader;
+    const char* image;          // the name loaded, for Loader::Image
+    std::string (*package)();   // the skin ZIP
+    const char* reason;         // expected in BuildError() or in the image's trace line
+};
+
+const char kSmallLayout[] = "<Window size=\"100,100\"><VerticalLayout/></Window>";
+
+const HostileInput kHostileInputs[] = {
+    // Archive entries whose declared size is checked before anything is allocated.
+    {"LayoutEntryDeclaresTwoGigabytes", Loader::Layout, nullptr,
+     [] { return MakeZip({{"Layout/Layout.xml", kSmallLayout, true, 0, false, 0x7FFFFFFF}}); },
+     "declares 2147483647 bytes, over the 32 MiB entry limit"},
+    {"ImageEntryDeclaresMoreThanDeflateCanProduce", Loader::Image, "Image/a.png",
+     [] { return MakeZip({{"Image/a.png", "tiny", true, 0, false, 30 << 20}}); },
+     "more than deflate can produce"},
+};
+
+class HostileSkin : public ::testing::TestWithParam<HostileInput> {};
+
+} // namespace
+
+TEST_P(HostileSkin, FailsClearlyInBoundedTimeAndMemory) {
+    const HostileInput& input = GetParam();
+    const std::string trace = TraceFile();
+    ASSERT_FALSE(trace.empty()) << "ZRLSETUP_TRACE_FILE is not set";
+    const std::string zip = input.package();
+    const size_t traced = ReadFileFrom(trace, 0).size();
+    std::string outcome;
+    size_t grown = 0;
+    {
+        Watchdog watch(input.name);
+        ASSERT_TRUE(zui::SkinApp::SetResourceZip(zip.data(), zip.size())) << zui::SkinApp::Archive().Error();
+        if (input.loader == Loader::Layout) {
+            HostileWindow window;
+            EXPECT_FALSE(window.Create(nullptr, L"ZuiHostileTest", WS_POPUP, 0)) << "the window was made";
+            outcome = Narrow(window.BuildError());
+        } else {
+            EXPECT_FALSE(zui::SkinApp::Images().Load(input.image)) << "the image was loaded";
+            outcome = ReadFileFrom(trace, traced);
+            EXPECT_NE(outcome.find(input.image), std::string::npos) << "no trace line names the image: " << outcome;
+        }
+        grown = watch.Stop();
+        zui::SkinApp::Term();
+    }
+    EXPECT_NE(outcome.find(input.reason), std::string::npos) << outcome;
+    EXPECT_LE(grown, kCaseMegabytes) << "private memory grew by " << grown << " MiB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, HostileSkin, ::testing::ValuesIn(kHostileInputs),
+                         [](const ::testing::TestParamInfo<HostileInput>& info) { return info.param.name; });
