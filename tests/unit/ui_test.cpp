@@ -958,7 +958,46 @@ const HostileInput kHostileInputs[] = {
     {"ImageEntryDeclaresMoreThanDeflateCanProduce", Loader::Image, "Image/a.png",
      [] { return MakeZip({{"Image/a.png", "tiny", true, 0, false, 30 << 20}}); },
      "more than deflate can produce"},
+    // Layouts: includes, nesting and control count are budgeted per build.
+    {"IncludesThatFanOut", Loader::Layout, nullptr,
+     [] {   // i0.xml includes i1.xml 40 times, and so on to i8.xml: 40^8 reads, none too deep
+         std::vector<ZipEntry> files{{"Layout/Layout.xml", "<Window><Include source=\"i0.xml\"/><Control/></Window>"},
+                                     {"i8.xml", "<Window/>"}};
+         auto file = [](int level) { return std::string("i").append(std::to_string(level)).append(".xml"); };
+         for (int level = 0; level < 8; ++level) {
+             std::string fan = "<Window>";
+             for (int i = 0; i < 40; ++i) fan += "<Include source=\"" + file(level + 1) + "\"/>";
+             files.push_back({file(level), fan + "</Window>"});
+         }
+         return MakeZip(files);
+     },
+     "more than 64 includes"},
+    {"IncludesOverTheLayoutByteLimit", Loader::Layout, nullptr,
+     [] {
+         const std::string padded = "<Window><!--" + std::string(3 << 19, 'x') + "--></Window>";   // 1.5 MiB
+         return MakeZip({{"Layout/Layout.xml", "<Window><Include source=\"f.xml\"/><Include source=\"f.xml\"/>"
+                                               "<Include source=\"f.xml\"/><Control/></Window>"},
+                         {"f.xml", padded, true}});
+     },
+     "over the 4 MiB layout limit"},
+    {"ControlsNestedTooDeep", Loader::Layout, nullptr,
+     [] {
+         std::string deep = "<Window>";
+         for (int i = 0; i < 100000; ++i) deep += "<VerticalLayout>";
+         for (int i = 0; i < 100000; ++i) deep += "</VerticalLayout>";
+         return MakeZip({{"Layout/Layout.xml", deep + "</Window>", true}});
+     },
+     "nested more than 64 deep"},
+    {"TooManyControls", Loader::Layout, nullptr,
+     [] {
+         std::string many = "<Window><VerticalLayout>";
+         for (int i = 0; i < 5000; ++i) many += "<Control/>";
+         return MakeZip({{"Layout/Layout.xml", many + "</VerticalLayout></Window>", true}});
+     },
+     "more than 4096 controls"},
 };
+
+void PrintTo(const HostileInput& input, std::ostream* os) { *os << input.name; }
 
 class HostileSkin : public ::testing::TestWithParam<HostileInput> {};
 
