@@ -5,7 +5,6 @@
 #include "jvbase/trace.h"
 #include "zrlbase/textconv.h"
 
-#include <cstdlib>
 #include <new>
 
 namespace zui {
@@ -35,7 +34,13 @@ ImagePtr Decode(const ZipArchive& archive, const std::string& chosenName, std::s
         // "@n" between the first "@" and the first "." gives the factor n/100 of the base SVG.
         const size_t at = chosenName.find('@'), dot = chosenName.find('.');
         if (at != std::string::npos && dot != std::string::npos && at < dot) {
-            factor = std::atoi(chosenName.substr(at + 1, dot - at - 1).c_str()) / 100.0;
+            const std::string digits = chosenName.substr(at + 1, dot - at - 1);
+            if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(digits) == 0) {
+                why = "bad scale \"" + digits + "\" in the name";
+                return nullptr;
+            }
+            factor = std::stoi(digits) / 100.0;   // the canvas limit bounds what it can ask for
             entry = chosenName.substr(0, at) + chosenName.substr(dot);
         }
     }
@@ -44,8 +49,9 @@ ImagePtr Decode(const ZipArchive& archive, const std::string& chosenName, std::s
         why = "cannot read " + entry + ": " + readWhy;
         return nullptr;
     }
-    ImagePtr image = svg ? RenderSvg(bytes, factor) : DecodeRaster(bytes);
-    if (!image) why = svg ? "not an SVG document this toolkit draws" : "not a PNG, JPEG, BMP, GIF or WebP image";
+    if (svg) return RenderSvg(bytes, factor, &why);
+    ImagePtr image = DecodeRaster(bytes);
+    if (!image) why = "not a PNG, JPEG, BMP, GIF or WebP image";
     return image;
 }
 

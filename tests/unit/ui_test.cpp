@@ -950,6 +950,22 @@ struct HostileInput {
 
 const char kSmallLayout[] = "<Window size=\"100,100\"><VerticalLayout/></Window>";
 
+// A package with Image/a.svg: the body on a canvas of that size.
+std::string SvgPackage(const std::string& body, const char* width = "100", const char* height = "100") {
+    return MakeZip({{"Image/a.svg",
+                     std::string("<svg width=\"") + width + "\" height=\"" + height + "\">" + body + "</svg>", true}});
+}
+
+// Path data of n cubic segments that cross each other inside a 100 x 100 box.
+std::string WildCurves(int n) {
+    std::string d = "M0 0";
+    for (int i = 0; i < n; ++i) {
+        d += " C" + std::to_string(i % 100) + " " + std::to_string(i * 7 % 100) + " 0 100 " +
+             std::to_string(i * 13 % 100) + " 50";
+    }
+    return d;
+}
+
 const HostileInput kHostileInputs[] = {
     // Archive entries whose declared size is checked before anything is allocated.
     {"LayoutEntryDeclaresTwoGigabytes", Loader::Layout, nullptr,
@@ -995,6 +1011,41 @@ const HostileInput kHostileInputs[] = {
          return MakeZip({{"Layout/Layout.xml", many + "</VerticalLayout></Window>", true}});
      },
      "more than 4096 controls"},
+    // SVG documents: path syntax, canvas size, nesting and drawing work.
+    {"PathDataAfterClose", Loader::Image, "Image/a.svg",
+     [] { return SvgPackage(R"(<path d="M0 0 L5 5 Z 3" fill="red"/>)"); },
+     "bad path data"},
+    {"CanvasThatWrapsThePixelCount", Loader::Image, "Image/a.svg",   // 32769 x 32768 x 4 bytes is 2^32 + 2^17
+     [] { return SvgPackage(R"(<rect y="32000" width="10" height="10" fill="red"/>)", "32769", "32768"); },
+     "over the 16777216-pixel limit"},
+    {"ScaleFactorFromTheName", Loader::Image, "Image/a@100000.svg",
+     [] { return SvgPackage(R"(<rect y="32" width="10" height="0.5" fill="red"/>)", "32.769", "32.768"); },
+     "over the 16777216-pixel limit"},
+    {"GroupsNestedWithoutEnd", Loader::Image, "Image/a.svg",
+     [] {
+         std::string deep;
+         for (int i = 0; i < 100000; ++i) deep += "<g>";
+         for (int i = 0; i < 100000; ++i) deep += "</g>";
+         return SvgPackage(deep);
+     },
+     "groups nested more than 32 deep"},
+    {"ShapeOfTooManySegments", Loader::Image, "Image/a.svg",
+     [] { return SvgPackage("<path fill=\"red\" d=\"" + WildCurves(10000) + "\"/>"); },
+     "more than 1024 segments in one shape"},
+    {"ShapesOfTooManySegmentsInAll", Loader::Image, "Image/a.svg",
+     [] {
+         std::string shapes;
+         for (int i = 0; i < 10; ++i) shapes += "<path fill=\"red\" d=\"" + WildCurves(1000) + "\"/>";
+         return SvgPackage(shapes);
+     },
+     "more than 8192 segments in the document"},
+    {"ShapesFarOutsideTheCanvas", Loader::Image, "Image/a.svg",
+     [] {
+         std::string shapes;
+         for (int i = 0; i < 20; ++i) shapes += R"(<path d="M0 0 C 3e8 3e8 -3e8 3e8 10 10 Z" stroke="red" fill="none"/>)";
+         return SvgPackage(shapes);
+     },
+     "shapes cover more than 67108864 pixels"},
 };
 
 void PrintTo(const HostileInput& input, std::ostream* os) { *os << input.name; }
