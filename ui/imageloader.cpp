@@ -49,10 +49,7 @@ ImagePtr Decode(const ZipArchive& archive, const std::string& chosenName, std::s
         why = "cannot read " + entry + ": " + readWhy;
         return nullptr;
     }
-    if (svg) return RenderSvg(bytes, factor, &why);
-    ImagePtr image = DecodeRaster(bytes);
-    if (!image) why = "not a PNG, JPEG, BMP, GIF or WebP image";
-    return image;
+    return svg ? RenderSvg(bytes, factor, &why) : DecodeRaster(bytes, &why);
 }
 
 } // namespace

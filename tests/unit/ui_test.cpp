@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <oleacc.h>
 #include <psapi.h>
+#include <webp/encode.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -956,6 +957,86 @@ std::string SvgPackage(const std::string& body, const char* width = "100", const
                      std::string("<svg width=\"") + width + "\" height=\"" + height + "\">" + body + "</svg>", true}});
 }
 
+void PutBe32(std::string& s, uint32_t v) {
+    for (int shift : {24, 16, 8, 0}) s += char((v >> shift) & 255);
+}
+
+// A PNG of w x h transparent RGBA pixels, its rows deflated as they are made.
+std::string PngOfSize(uint32_t w, uint32_t h) {
+    std::string idat;
+    z_stream z{};
+    deflateInit(&z, Z_BEST_SPEED);
+    std::vector<Bytef> row(size_t(w) * 4 + 1, 0), out(1 << 16);
+    for (uint32_t y = 0; y <= h; ++y) {
+        z.next_in = row.data();
+        z.avail_in = y < h ? uInt(row.size()) : 0;
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, y < h ? Z_NO_FLUSH : Z_FINISH);
+            idat.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    auto chunk = [](std::string& png, const char* type, const std::string& data) {
+        const std::string body = type + data;
+        PutBe32(png, uint32_t(data.size()));
+        png += body;
+        PutBe32(png, crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
+    };
+    std::string header;
+    PutBe32(header, w);
+    PutBe32(header, h);
+    header += std::string("\x08\x06\0\0\0", 5);   // 8 bits, RGBA
+    std::string png = "\x89PNG\r\n\x1a\n";
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", idat);
+    chunk(png, "IEND", "");
+    return png;
+}
+
+// A GIF of a w x h canvas with `frames` frames of one pixel each.
+std::string GifOfFrames(int w, int h, int frames) {
+    std::string gif = "GIF89a";
+    Put16(gif, w);
+    Put16(gif, h);
+    gif += std::string("\x80\0\0" "\xFF\0\0" "\0\0\xFF", 9);    // a table of two colours
+    for (int i = 0; i < frames; ++i) {
+        gif += std::string("\x21\xF9\x04\0\x0A\0\0\0", 8);      // 100 ms
+        gif += ',';
+        Put16(gif, 0); Put16(gif, 0); Put16(gif, 1); Put16(gif, 1);
+        gif += '\0';
+        gif += std::string("\x02\x02\x44\x01\0", 5);               // LZW: clear, colour 0, end
+    }
+    return gif + ';';
+}
+
+// An animated WebP whose canvas is w x h, with one frame of one pixel.
+std::string WebPOfCanvas(uint32_t w, uint32_t h) {
+    const uint8_t pixel[4] = {255, 0, 0, 255};
+    uint8_t* encoded = nullptr;
+    const size_t size = WebPEncodeLosslessRGBA(pixel, 1, 1, 4, &encoded);
+    const std::string vp8l = std::string(reinterpret_cast<char*>(encoded), size).substr(12);   // past RIFF....WEBP
+    WebPFree(encoded);
+    auto put24 = [](std::string& s, uint32_t v) { for (int shift : {0, 8, 16}) s += char((v >> shift) & 255); };
+    auto chunk = [](const char* type, const std::string& data) {
+        std::string c = type;
+        Put32(c, uint32_t(data.size()));
+        return c + data + (data.size() % 2 ? std::string(1, '\0') : "");
+    };
+    std::string vp8x("\x12\0\0\0", 4);   // alpha and animation
+    put24(vp8x, w - 1);
+    put24(vp8x, h - 1);
+    std::string frame;
+    for (uint32_t v : {0u, 0u, 0u, 0u, 100u}) put24(frame, v);   // x, y, width-1, height-1, duration
+    frame += '\0';
+    const std::string body = "WEBP" + chunk("VP8X", vp8x) + chunk("ANIM", std::string(6, '\0')) +
+                             chunk("ANMF", frame + vp8l);
+    std::string riff = "RIFF";
+    Put32(riff, uint32_t(body.size()));
+    return riff + body;
+}
+
 // Path data of n cubic segments that cross each other inside a 100 x 100 box.
 std::string WildCurves(int n) {
     std::string d = "M0 0";
@@ -1046,6 +1127,16 @@ const HostileInput kHostileInputs[] = {
          return SvgPackage(shapes);
      },
      "shapes cover more than 67108864 pixels"},
+    // Raster images: the pixels (all frames) are counted from the headers before decoding.
+    {"PngOverThePixelLimit", Loader::Image, "Image/a.png",
+     [] { return MakeZip({{"Image/a.png", PngOfSize(5000, 4000)}}); },
+     "5000x4000, over the 16777216-pixel limit"},
+    {"GifFramesOverThePixelLimit", Loader::Image, "Image/a.gif",
+     [] { return MakeZip({{"Image/a.gif", GifOfFrames(2048, 2048, 8)}}); },
+     "2048x2048 x 8 frames, over the 16777216-pixel limit"},
+    {"WebPCanvasOverThePixelLimit", Loader::Image, "Image/a.webp",
+     [] { return MakeZip({{"Image/a.webp", WebPOfCanvas(8000, 8000)}}); },
+     "8000x8000 x 1 frames, over the 16777216-pixel limit"},
 };
 
 void PrintTo(const HostileInput& input, std::ostream* os) { *os << input.name; }
@@ -1053,6 +1144,30 @@ void PrintTo(const HostileInput& input, std::ostream* os) { *os << input.name; }
 class HostileSkin : public ::testing::TestWithParam<HostileInput> {};
 
 } // namespace
+
+// The fixtures' makers make real images, and the limits let through what is at them.
+TEST(ImageLoader, ImagesAtThePixelLimitStillLoadWithAllFrames) {
+    const std::string zip = MakeZip({{"Image/p.png", PngOfSize(4096, 4096)}, {"Image/g.gif", GifOfFrames(2048, 2048, 4)},
+                                     {"Image/w.webp", WebPOfCanvas(64, 48)},
+                                     {"Image/s.svg", "<svg width=\"2048\" height=\"2048\"/>"}});
+    ASSERT_TRUE(zui::SkinApp::SetResourceZip(zip.data(), zip.size()));
+    const struct { const char* name; int width, height; size_t frames; } cases[] = {
+        {"Image/p.png", 4096, 4096, 1}, {"Image/g.gif", 2048, 2048, 4}, {"Image/w.webp", 64, 48, 1},
+        {"Image/s@200.svg", 4096, 4096, 1}, {"Image/s@201.svg", 0, 0, 0},   // 4116 x 4116: one step over
+    };
+    for (const auto& c : cases) {
+        zui::ImagePtr image = zui::SkinApp::Images().Load(c.name);
+        if (!c.frames) {
+            EXPECT_FALSE(image) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_EQ(image->Width(), c.width) << c.name;
+        EXPECT_EQ(image->Height(), c.height) << c.name;
+        EXPECT_EQ(image->Frames().size(), c.frames) << c.name;
+    }
+    zui::SkinApp::Term();
+}
 
 TEST_P(HostileSkin, FailsClearlyInBoundedTimeAndMemory) {
     const HostileInput& input = GetParam();
