@@ -27,15 +27,19 @@ constexpr int kMaxControlDepth = 64;
 // 64 MiB of BGRA); an SVG canvas as well, whatever its scale factor.
 constexpr uint64_t kMaxImagePixels = 16u << 20;
 
-// SVG documents: at most 1 MiB of text, groups nested at most 32 deep, at most
-// 1024 path segments in one shape and 8192 in the document, and the pixel
-// bounding boxes of the shapes drawn cover at most 64 Mi pixels in all. The
-// fill work of GDI+ grows with a shape's extent and faster than linearly with
-// its segments, so these bound the time a document takes to draw.
+// SVG documents: at most 1 MiB of text and groups nested at most 32 deep. GDI+
+// flattens every curve into line edges and scans them row by row; its work
+// grows faster than linearly with a shape's edges and with the pixel rows they
+// span, and with the area it paints. So a shape may flatten to at most 4096
+// edges spanning at most 512 Ki pixel rows, the shapes' edges may span at most
+// 2 Mi rows in all (a fill and a stroke each count), and the shapes' pixel
+// bounding boxes may cover at most 32 Mi pixels in all. Edges and rows are
+// estimated from each curve's bend and control points (CubicCost in svgimage.cpp).
 constexpr size_t kMaxSvgBytes = 1u << 20;
 constexpr int kMaxSvgDepth = 32;
-constexpr int kMaxSvgShapeSegments = 1024;
-constexpr int kMaxSvgSegments = 8192;
-constexpr double kMaxSvgCoverage = double(64u << 20);
+constexpr int kMaxSvgShapeEdges = 4096;
+constexpr double kMaxSvgShapeRows = double(512u << 10);
+constexpr double kMaxSvgRows = double(2u << 20);
+constexpr double kMaxSvgCoverage = double(32u << 20);
 
 } // namespace zui::limits

@@ -171,6 +171,28 @@ Matrix ReadTransform(const char* text) {
     return m;
 }
 
+// What GDI+ will make of a cubic (the last four points of pts, in pixels) when it
+// fills: the line edges it flattens the curve into (pieces are halved until the
+// control points lie within a quarter pixel of the chord, so a curve bent d
+// pixels makes about sqrt(d / 0.25) of them; a straight segment makes one), and
+// the pixel rows those edges span, at most the control polygon's vertical travel.
+struct FillCost {
+    double edges, rows;
+};
+FillCost CubicCost(const std::vector<double>& p) {
+    const size_t n = p.size();
+    const double x0 = p[n - 8], y0 = p[n - 7], x3 = p[n - 2], y3 = p[n - 1];
+    const double cx = x3 - x0, cy = y3 - y0, chord = std::hypot(cx, cy);
+    auto away = [&](double x, double y) {
+        return chord > 1e-9 ? std::fabs((x - x0) * cy - (y - y0) * cx) / chord : std::hypot(x - x0, y - y0);
+    };
+    const double bend = std::max(away(p[n - 6], p[n - 5]), away(p[n - 4], p[n - 3]));
+    const double edges = 1 + std::ceil(std::sqrt(bend / 0.25));
+    const double rows = std::fabs(p[n - 5] - y0) + std::fabs(p[n - 3] - p[n - 5]) + std::fabs(y3 - p[n - 3]) + edges;
+    if (!std::isfinite(edges) || !std::isfinite(rows)) return {HUGE_VAL, HUGE_VAL};
+    return {edges, rows};
+}
+
 class PathBuilder {
 public:
     explicit PathBuilder(const Matrix& m) : m_(m) {}
@@ -180,7 +202,9 @@ public:
         if (figures_.empty()) Move(cx_, cy_);
         Add(x1, y1); Add(x2, y2); Add(x, y);
         cx_ = x; cy_ = y;
-        ++segments_;
+        const FillCost cost = CubicCost(figures_.back().pts);
+        edges_ += cost.edges;
+        rows_ += cost.rows;
     }
     void Close() {
         if (figures_.empty()) return;
@@ -231,7 +255,9 @@ public:
     }
     double X() const { return cx_; }
     double Y() const { return cy_; }
-    int Segments() const { return segments_; }
+    // The line edges the shape flattens to and the pixel rows they span, estimated as it is built.
+    double Edges() const { return edges_; }
+    double Rows() const { return rows_; }
     const std::vector<Figure>& Figures() const { return figures_; }
 
 private:
@@ -244,12 +270,13 @@ private:
     Matrix m_;
     std::vector<Figure> figures_;
     double cx_ = 0, cy_ = 0, sx_ = 0, sy_ = 0;
-    int segments_ = 0;
+    double edges_ = 0, rows_ = 0;
 };
 
 // Path data into pb. Every command must consume what follows it: data the parser
 // cannot take (a number after Z, a stray letter, a missing argument) fails the
-// document with the offset, so no input can keep the loop from moving on.
+// document with the offset, so no input can keep the loop from moving on. The
+// parse stops early once the shape is over its edge or row limit.
 bool ParsePathData(const std::string& d, PathBuilder& pb, std::string& error) {
     const char* p = d.c_str();
     char cmd = 0;
@@ -335,9 +362,8 @@ bool ParsePathData(const std::string& d, PathBuilder& pb, std::string& error) {
             error = "bad path data at offset " + std::to_string(start - d.c_str());
             return false;
         }
-        if (pb.Segments() > limits::kMaxSvgShapeSegments) {
-            error = std::string("more than ") + std::to_string(limits::kMaxSvgShapeSegments) + " segments in one shape";
-            return false;
+        if (!(pb.Edges() <= limits::kMaxSvgShapeEdges && pb.Rows() <= limits::kMaxSvgShapeRows)) {
+            return true;   // enough read: the caller refuses the shape
         }
         lastCmd = up;
     }
@@ -440,10 +466,13 @@ public:
         } else {
             return true;
         }
-        segments_ += pb.Segments();
-        if (segments_ > limits::kMaxSvgSegments) {
-            return Fail(std::string("more than ") + std::to_string(limits::kMaxSvgSegments) +
-                        " segments in the document");
+        if (!(pb.Edges() <= limits::kMaxSvgShapeEdges)) {
+            return Fail(std::string("a shape of more than ") + std::to_string(limits::kMaxSvgShapeEdges) +
+                        " line edges");
+        }
+        if (!(pb.Rows() <= limits::kMaxSvgShapeRows)) {
+            return Fail("a shape whose edges span more than " + std::to_string(uint64_t(limits::kMaxSvgShapeRows)) +
+                        " pixel rows");
         }
         return Fill(pb, s, local);
     }
@@ -456,8 +485,8 @@ private:
         return false;
     }
 
-    // Charges a shape's pixel bounding box (its control points, widened by the
-    // stroke) to the document's coverage budget, then fills and strokes it.
+    // Charges a shape's edge rows and its pixel bounding box (its control points,
+    // widened by the stroke) to the document's budgets, then fills and strokes it.
     bool Fill(const PathBuilder& pb, const Style& s, const Matrix& m) {
         const bool stroked = !s.stroke.none && s.strokeWidth > 0;
         if (s.fill.none && !stroked) return true;
@@ -471,6 +500,12 @@ private:
         }
         if (minX > maxX) return true;   // no points
         const double pen = stroked ? s.strokeWidth * m.Scale() : 0;
+        // A fill scans the edges once; a stroke scans the outline GDI+ widens them into.
+        rows_ += pb.Rows() * ((s.fill.none ? 0 : 1) + (stroked ? 1 : 0));
+        if (!(rows_ <= limits::kMaxSvgRows)) {
+            return Fail("the shapes' edges span more than " + std::to_string(uint64_t(limits::kMaxSvgRows)) +
+                        " pixel rows in all");
+        }
         const double area = (maxX - minX + pen + 1) * (maxY - minY + pen + 1);
         if (!std::isfinite(area)) return Fail("a shape's coordinates are not finite");
         coverage_ += area;
@@ -549,7 +584,7 @@ private:
     Gdiplus::GpGraphics* graphics_;
     std::map<std::string, Gradient> gradients_;
     // What the document has spent of its drawing budgets (ui/skinlimits.h).
-    int segments_ = 0;
+    double rows_ = 0;
     double coverage_ = 0;
     std::string error_;
 };

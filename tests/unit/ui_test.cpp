@@ -1037,13 +1037,20 @@ std::string WebPOfCanvas(uint32_t w, uint32_t h) {
     return riff + body;
 }
 
-// Path data of n cubic segments that cross each other inside a 100 x 100 box.
-std::string WildCurves(int n) {
+// Path data of n cubic segments that cross each other inside a box of 100 x 100 times scale.
+std::string WildCurves(int n, int scale = 1) {
+    auto at = [scale](int v) { return std::to_string(v * scale); };
     std::string d = "M0 0";
     for (int i = 0; i < n; ++i) {
-        d += " C" + std::to_string(i % 100) + " " + std::to_string(i * 7 % 100) + " 0 100 " +
-             std::to_string(i * 13 % 100) + " 50";
+        d += " C" + at(i % 100) + " " + at(i * 7 % 100) + " 0 " + at(100) + " " + at(i * 13 % 100) + " " + at(50);
     }
+    return d;
+}
+
+// Path data of n straight segments that cross each other inside a box of 100 x 100 times scale.
+std::string ZigZag(int n, int scale = 1) {
+    std::string d = "M0 0";
+    for (int i = 0; i < n; ++i) d += " L" + std::to_string(i % 100 * scale) + " " + std::to_string(i * 7 % 100 * scale);
     return d;
 }
 
@@ -1110,23 +1117,44 @@ const HostileInput kHostileInputs[] = {
          return SvgPackage(deep);
      },
      "groups nested more than 32 deep"},
-    {"ShapeOfTooManySegments", Loader::Image, "Image/a.svg",
+    {"ShapeOfManyCrossingCurves", Loader::Image, "Image/a.svg",
      [] { return SvgPackage("<path fill=\"red\" d=\"" + WildCurves(10000) + "\"/>"); },
-     "more than 1024 segments in one shape"},
-    {"ShapesOfTooManySegmentsInAll", Loader::Image, "Image/a.svg",
+     "a shape of more than 4096 line edges"},
+    {"ShapesOfFewCurvesBentFar", Loader::Image, "Image/a.svg",   // 1024 curves, but bent across 4000 pixels
      [] {
          std::string shapes;
-         for (int i = 0; i < 10; ++i) shapes += "<path fill=\"red\" d=\"" + WildCurves(1000) + "\"/>";
-         return SvgPackage(shapes);
+         for (int i = 0; i < 4; ++i) shapes += "<path fill=\"red\" d=\"" + WildCurves(1024, 40) + "\"/>";
+         return SvgPackage(shapes, "4096", "4096");
      },
-     "more than 8192 segments in the document"},
+     "a shape of more than 4096 line edges"},
+    {"ShapesOfEdgesSpanningTooManyRows", Loader::Image, "Image/a.svg",   // 4000 crossing lines, 4000 high
+     [] {
+         std::string shapes;
+         for (int i = 0; i < 8; ++i) shapes += "<path fill=\"red\" d=\"" + ZigZag(4000, 40) + "\"/>";
+         return SvgPackage(shapes, "4096", "4096");
+     },
+     "a shape whose edges span more than 524288 pixel rows"},
+    {"ShapesSpanningTooManyRowsInAll", Loader::Image, "Image/a.svg",
+     [] {
+         std::string shapes;
+         for (int i = 0; i < 5; ++i) shapes += "<path fill=\"red\" d=\"" + ZigZag(1900, 20) + "\"/>";   // 496k rows each
+         return SvgPackage(shapes, "2048", "2048");
+     },
+     "edges span more than 2097152 pixel rows in all"},
     {"ShapesFarOutsideTheCanvas", Loader::Image, "Image/a.svg",
      [] {
          std::string shapes;
-         for (int i = 0; i < 20; ++i) shapes += R"(<path d="M0 0 C 3e8 3e8 -3e8 3e8 10 10 Z" stroke="red" fill="none"/>)";
+         for (int i = 0; i < 20; ++i) shapes += R"(<path d="M0 0 L3e8 3e8 L-3e8 3e8 Z" stroke="red" fill="red"/>)";
          return SvgPackage(shapes);
      },
-     "shapes cover more than 67108864 pixels"},
+     "a shape whose edges span more than 524288 pixel rows"},
+    {"ShapesCoveringTooManyPixels", Loader::Image, "Image/a.svg",
+     [] {
+         std::string shapes;
+         for (int i = 0; i < 20; ++i) shapes += R"(<rect x="-5e8" width="1e9" height="100" fill="red"/>)";
+         return SvgPackage(shapes);
+     },
+     "the shapes cover more than 33554432 pixels"},
     // Raster images: the pixels (all frames) are counted from the headers before decoding.
     {"PngOverThePixelLimit", Loader::Image, "Image/a.png",
      [] { return MakeZip({{"Image/a.png", PngOfSize(5000, 4000)}}); },
