@@ -2,8 +2,13 @@
 #include "image.h"
 
 #include "gdiplusapi.h"
+#include "skinlimits.h"
 
 #include <webp/demux.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
@@ -84,6 +89,95 @@ ImagePtr DecodeGif(const std::vector<uint8_t>& bytes) {
     return image;
 }
 
+// The frames of a GIF, counted from its blocks without decoding them.
+uint64_t GifFrameCount(const std::vector<uint8_t>& b) {
+    size_t pos = 13;   // signature and logical screen descriptor
+    if (b.size() < pos) return 0;
+    if (b[10] & 0x80) pos += 3u << ((b[10] & 7) + 1);   // global colour table
+    auto skipSubBlocks = [&b](size_t& at) {
+        while (at < b.size() && b[at] != 0) at += 1u + b[at];
+        ++at;   // the terminator
+    };
+    uint64_t frames = 0;
+    while (pos < b.size()) {
+        if (b[pos] == 0x21) {           // extension: label, then sub-blocks
+            pos += 2;
+            skipSubBlocks(pos);
+        } else if (b[pos] == 0x2C) {    // image: descriptor, local table, LZW size, sub-blocks
+            if (pos + 10 > b.size()) break;
+            const uint8_t packed = b[pos + 9];
+            pos += 10;
+            if (packed & 0x80) pos += 3u << ((packed & 7) + 1);
+            pos += 1;
+            skipSubBlocks(pos);
+            ++frames;
+        } else {
+            break;                      // trailer or damage: the decoder judges the rest
+        }
+    }
+    return frames;
+}
+
+// The pixels a decode will hold (canvas x frames), read from the headers, checked
+// before the decoder allocates: a small file may declare a canvas of any size.
+bool WithinPixelLimit(const std::vector<uint8_t>& bytes, bool webp, bool gif, std::string& why) {
+    uint64_t w = 0, h = 0, frames = 1;
+    if (webp) {
+        WebPData data{bytes.data(), bytes.size()};
+        WebPDemuxer* demux = WebPDemux(&data);
+        if (!demux) {
+            why = "not a WebP image";
+            return false;
+        }
+        w = WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH);
+        h = WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT);
+        frames = WebPDemuxGetI(demux, WEBP_FF_FRAME_COUNT);
+        WebPDemuxDelete(demux);
+    } else {
+        int iw = 0, ih = 0, comp = 0;
+        if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &iw, &ih, &comp)) {
+            why = std::string("not an image: ") + stbi_failure_reason();
+            return false;
+        }
+        w = uint64_t(iw);
+        h = uint64_t(ih);
+        if (gif) frames = std::max<uint64_t>(GifFrameCount(bytes), 1);
+    }
+    const uint64_t canvas = w * h;   // each side fits 32 bits; frames are compared by division
+    if (canvas > limits::kMaxImagePixels || (canvas && frames > limits::kMaxImagePixels / canvas)) {
+        why = std::to_string(w) + "x" + std::to_string(h);
+        if (webp || gif) why += " x " + std::to_string(frames) + " frames";
+        why += ", over the " + std::to_string(limits::kMaxImagePixels) + "-pixel limit";
+        return false;
+    }
+    return true;
+}
+
+ImagePtr DecodeChecked(const std::vector<uint8_t>& bytes, std::string& why) {
+    if (bytes.size() > size_t(INT_MAX)) {
+        why = "file too large";
+        return nullptr;
+    }
+    const bool webp = bytes.size() >= 12 && std::equal(bytes.begin(), bytes.begin() + 4, "RIFF") &&
+                      std::equal(bytes.begin() + 8, bytes.begin() + 12, "WEBP");
+    const bool gif = !webp && bytes.size() >= 6 && std::equal(bytes.begin(), bytes.begin() + 3, "GIF");
+    if (!WithinPixelLimit(bytes, webp, gif, why)) return nullptr;
+    if (webp) return DecodeWebP(bytes);
+    if (gif) return DecodeGif(bytes);
+    int w = 0, h = 0, comp = 0;
+    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &comp, 4);
+    if (!pixels) {
+        why = std::string("cannot decode: ") + stbi_failure_reason();
+        return nullptr;
+    }
+    auto image = std::make_shared<Image>(w, h);
+    ImageFrame frame;
+    ToPremultipliedBgra(pixels, size_t(w) * h, frame.pixels);
+    image->Frames().push_back(std::move(frame));
+    stbi_image_free(pixels);
+    return image;
+}
+
 } // namespace
 
 Image::~Image() {
@@ -111,20 +205,10 @@ uint32_t Image::Pixel(int x, int y) const {
     return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 
-ImagePtr DecodeRaster(const std::vector<uint8_t>& bytes) {
-    if (bytes.size() >= 12 && std::equal(bytes.begin(), bytes.begin() + 4, "RIFF") &&
-        std::equal(bytes.begin() + 8, bytes.begin() + 12, "WEBP")) {
-        return DecodeWebP(bytes);
-    }
-    if (bytes.size() >= 6 && std::equal(bytes.begin(), bytes.begin() + 3, "GIF")) return DecodeGif(bytes);
-    int w = 0, h = 0, comp = 0;
-    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &comp, 4);
-    if (!pixels) return nullptr;
-    auto image = std::make_shared<Image>(w, h);
-    ImageFrame frame;
-    ToPremultipliedBgra(pixels, size_t(w) * h, frame.pixels);
-    image->Frames().push_back(std::move(frame));
-    stbi_image_free(pixels);
+ImagePtr DecodeRaster(const std::vector<uint8_t>& bytes, std::string* why) {
+    std::string reason;
+    ImagePtr image = DecodeChecked(bytes, reason);
+    if (!image && why) *why = reason.empty() ? "not a PNG, JPEG, BMP, GIF or WebP image" : reason;
     return image;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Gdiplus { class GpBitmap; }
@@ -41,6 +42,9 @@ private:
 using ImagePtr = std::shared_ptr<Image>;
 
 // Raster decoding: PNG, JPEG, BMP and (animated) GIF through stb_image, (animated) WebP through libwebp.
-ImagePtr DecodeRaster(const std::vector<uint8_t>& bytes);
+// Null, with the reason in *why when given, for data it cannot decode or an image
+// over the pixel limit of ui/skinlimits.h (width x height x frames, read from the
+// headers before decoding).
+ImagePtr DecodeRaster(const std::vector<uint8_t>& bytes, std::string* why = nullptr);
 
 } // namespace zui

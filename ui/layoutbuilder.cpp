@@ -5,16 +5,17 @@
 #include "controls.h"
 #include "paintmanager.h"
 #include "richedit.h"
+#include "skinlimits.h"
 #include "zrlbase/textconv.h"
 
 #include <pugixml.hpp>
+
+#include <new>
 
 namespace zui {
 namespace {
 
 std::wstring W(const char* s) { return zrl::Utf8ToWide(s); }
-
-constexpr int kMaxDepth = 64;
 
 void AddFont(const pugi::xml_node& node, SkinPaintManager& pm) {
     FontDef def;
@@ -43,13 +44,36 @@ std::unique_ptr<Control> CreateControl(const std::wstring& c) {
     return nullptr;
 }
 
-// Font elements and window attributes of an included file; controls there are not taken.
-bool LayoutBuilder::Include(const std::string& file, int depth) {
-    std::vector<uint8_t> bytes;
-    if (depth > 8 || !archive_.Read(file, bytes)) {
-        error_ = "cannot read " + file;
+bool LayoutBuilder::ReadXml(const std::string& file, std::vector<uint8_t>& bytes) {
+    std::string why;
+    if (!archive_.Read(file, bytes, &why)) {
+        error_ = "cannot read " + file + ": " + why;
         return false;
     }
+    xmlBytes_ += bytes.size();
+    if (xmlBytes_ > limits::kMaxLayoutBytes) {
+        error_ = file + " brings the layout's XML over the " + std::to_string(limits::kMaxLayoutBytes >> 20) +
+                 " MiB layout limit";
+        return false;
+    }
+    return true;
+}
+
+// Font elements and window attributes of an included file; controls there are not taken.
+bool LayoutBuilder::Include(const std::string& file, int depth) {
+    // Includes fan out (a file may include another many times), so their
+    // number is budgeted per build as well as their depth.
+    if (++includes_ > limits::kMaxIncludes) {
+        error_ = std::string("more than ") + std::to_string(limits::kMaxIncludes) + " includes (at " + file + ")";
+        return false;
+    }
+    if (depth > limits::kMaxIncludeDepth) {
+        error_ = std::string("includes nested more than ") + std::to_string(limits::kMaxIncludeDepth) + " deep (at " +
+                 file + ")";
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (!ReadXml(file, bytes)) return false;
     pugi::xml_document doc;
     if (!doc.load_buffer(bytes.data(), bytes.size())) {
         error_ = "bad XML in " + file;
@@ -68,7 +92,14 @@ bool LayoutBuilder::Include(const std::string& file, int depth) {
 
 std::unique_ptr<Control> LayoutBuilder::BuildNode(const void* raw, int depth) {
     const pugi::xml_node& node = *static_cast<const pugi::xml_node*>(raw);
-    if (depth > kMaxDepth) { error_ = "layout nested too deep"; return nullptr; }
+    if (depth > limits::kMaxControlDepth) {
+        error_ = std::string("controls nested more than ") + std::to_string(limits::kMaxControlDepth) + " deep";
+        return nullptr;
+    }
+    if (++controls_ > limits::kMaxControls) {
+        error_ = std::string("more than ") + std::to_string(limits::kMaxControls) + " controls";
+        return nullptr;
+    }
     const std::wstring className = W(node.name());
     std::unique_ptr<Control> control = CreateControl(className);
     if (!control && custom_) control = custom_(className);
@@ -86,8 +117,21 @@ std::unique_ptr<Control> LayoutBuilder::BuildNode(const void* raw, int depth) {
 }
 
 std::unique_ptr<Control> LayoutBuilder::Build(const std::string& skinFile) {
+    xmlBytes_ = 0;
+    includes_ = 0;
+    controls_ = 0;
+    error_.clear();
+    try {
+        return BuildWindow(skinFile);
+    } catch (const std::bad_alloc&) {
+        error_ = "out of memory";   // the window is built on WM_CREATE: nothing may leave it by exception
+        return nullptr;
+    }
+}
+
+std::unique_ptr<Control> LayoutBuilder::BuildWindow(const std::string& skinFile) {
     std::vector<uint8_t> bytes;
-    if (!archive_.Read(skinFile, bytes)) { error_ = "cannot read " + skinFile; return nullptr; }
+    if (!ReadXml(skinFile, bytes)) return nullptr;
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size());
     if (!parsed) { error_ = std::string("bad XML: ") + parsed.description(); return nullptr; }

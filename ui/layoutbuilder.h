@@ -28,6 +28,9 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
+    std::unique_ptr<Control> BuildWindow(const std::string& skinFile);
+    // Reads an XML file of the layout, charged to the build's byte budget.
+    bool ReadXml(const std::string& file, std::vector<uint8_t>& bytes);
     bool Include(const std::string& file, int depth);
     std::unique_ptr<Control> BuildNode(const void* node, int depth);
 
@@ -35,6 +38,10 @@ private:
     SkinPaintManager& pm_;
     CustomControlFactory custom_;
     std::string error_;
+    // What this build has spent of its budgets (ui/skinlimits.h).
+    size_t xmlBytes_ = 0;
+    int includes_ = 0;
+    int controls_ = 0;
 };
 
 } // namespace zui

@@ -4,6 +4,7 @@
 #include "svgimage.h"
 
 #include "gdiplusapi.h"
+#include "skinlimits.h"
 
 #include <pugixml.hpp>
 
@@ -170,6 +171,28 @@ Matrix ReadTransform(const char* text) {
     return m;
 }
 
+// What GDI+ will make of a cubic (the last four points of pts, in pixels) when it
+// fills: the line edges it flattens the curve into (pieces are halved until the
+// control points lie within a quarter pixel of the chord, so a curve bent d
+// pixels makes about sqrt(d / 0.25) of them; a straight segment makes one), and
+// the pixel rows those edges span, at most the control polygon's vertical travel.
+struct FillCost {
+    double edges, rows;
+};
+FillCost CubicCost(const std::vector<double>& p) {
+    const size_t n = p.size();
+    const double x0 = p[n - 8], y0 = p[n - 7], x3 = p[n - 2], y3 = p[n - 1];
+    const double cx = x3 - x0, cy = y3 - y0, chord = std::hypot(cx, cy);
+    auto away = [&](double x, double y) {
+        return chord > 1e-9 ? std::fabs((x - x0) * cy - (y - y0) * cx) / chord : std::hypot(x - x0, y - y0);
+    };
+    const double bend = std::max(away(p[n - 6], p[n - 5]), away(p[n - 4], p[n - 3]));
+    const double edges = 1 + std::ceil(std::sqrt(bend / 0.25));
+    const double rows = std::fabs(p[n - 5] - y0) + std::fabs(p[n - 3] - p[n - 5]) + std::fabs(y3 - p[n - 3]) + edges;
+    if (!std::isfinite(edges) || !std::isfinite(rows)) return {HUGE_VAL, HUGE_VAL};
+    return {edges, rows};
+}
+
 class PathBuilder {
 public:
     explicit PathBuilder(const Matrix& m) : m_(m) {}
@@ -179,6 +202,9 @@ public:
         if (figures_.empty()) Move(cx_, cy_);
         Add(x1, y1); Add(x2, y2); Add(x, y);
         cx_ = x; cy_ = y;
+        const FillCost cost = CubicCost(figures_.back().pts);
+        edges_ += cost.edges;
+        rows_ += cost.rows;
     }
     void Close() {
         if (figures_.empty()) return;
@@ -229,6 +255,9 @@ public:
     }
     double X() const { return cx_; }
     double Y() const { return cy_; }
+    // The line edges the shape flattens to and the pixel rows they span, estimated as it is built.
+    double Edges() const { return edges_; }
+    double Rows() const { return rows_; }
     const std::vector<Figure>& Figures() const { return figures_; }
 
 private:
@@ -241,9 +270,14 @@ private:
     Matrix m_;
     std::vector<Figure> figures_;
     double cx_ = 0, cy_ = 0, sx_ = 0, sy_ = 0;
+    double edges_ = 0, rows_ = 0;
 };
 
-void ParsePathData(const std::string& d, PathBuilder& pb) {
+// Path data into pb. Every command must consume what follows it: data the parser
+// cannot take (a number after Z, a stray letter, a missing argument) fails the
+// document with the offset, so no input can keep the loop from moving on. The
+// parse stops early once the shape is over its edge or row limit.
+bool ParsePathData(const std::string& d, PathBuilder& pb, std::string& error) {
     const char* p = d.c_str();
     char cmd = 0;
     double lastCx = 0, lastCy = 0;   // reflected control point for S and T
@@ -265,15 +299,16 @@ void ParsePathData(const std::string& d, PathBuilder& pb) {
     };
     for (;;) {
         skip();
-        if (!*p) break;
+        if (!*p) return true;
+        const char* start = p;
+        bool ok = true;
         if (std::isalpha(static_cast<unsigned char>(*p))) cmd = *p++;
-        else if (!cmd) break;
+        else if (!cmd || cmd == 'Z' || cmd == 'z') ok = false;   // numbers need a command that takes them
         const bool rel = std::islower(static_cast<unsigned char>(cmd));
         const double ox = rel ? pb.X() : 0, oy = rel ? pb.Y() : 0;
         const char up = static_cast<char>(std::toupper(cmd));
         double v[7];
-        bool ok = true;
-        switch (up) {
+        switch (ok ? up : '\0') {
         case 'M':
             ok = num(v[0]) && num(v[1]);
             if (ok) { pb.Move(ox + v[0], oy + v[1]); cmd = rel ? 'l' : 'L'; }
@@ -323,7 +358,13 @@ void ParsePathData(const std::string& d, PathBuilder& pb) {
         case 'Z': pb.Close(); break;
         default: ok = false;
         }
-        if (!ok) break;
+        if (!ok) {
+            error = "bad path data at offset " + std::to_string(start - d.c_str());
+            return false;
+        }
+        if (!(pb.Edges() <= limits::kMaxSvgShapeEdges && pb.Rows() <= limits::kMaxSvgShapeRows)) {
+            return true;   // enough read: the caller refuses the shape
+        }
         lastCmd = up;
     }
 }
@@ -389,14 +430,20 @@ public:
         }
     }
 
-    void Draw(const pugi::xml_node& node, const Matrix& m, const Style& inherited) {
+    // Draws a node and what it holds; false stops the document, with Error() saying why.
+    bool Draw(const pugi::xml_node& node, const Matrix& m, const Style& inherited, int depth) {
         const std::string name = node.name();
-        if (name == "defs" || name == "linearGradient" || name == "title" || name == "desc") return;
+        if (name == "defs" || name == "linearGradient" || name == "title" || name == "desc") return true;
         Style s = ReadStyle(node, inherited);
         Matrix local = ReadTransform(node.attribute("transform").value()).Then(m);
         if (name == "g" || name == "svg") {
-            for (auto child : node.children()) Draw(child, local, s);
-            return;
+            if (depth >= limits::kMaxSvgDepth) {
+                return Fail(std::string("groups nested more than ") + std::to_string(limits::kMaxSvgDepth) + " deep");
+            }
+            for (auto child : node.children()) {
+                if (!Draw(child, local, s, depth + 1)) return false;
+            }
+            return true;
         }
         PathBuilder pb(local);
         auto a = [&node](const char* key) { return Number(node.attribute(key).value(), 0); };
@@ -414,25 +461,64 @@ public:
             pb.Line(a("x2"), a("y2"));
             s.fill.none = true;
         } else if (name == "path") {
-            ParsePathData(node.attribute("d").value(), pb);
+            std::string why;
+            if (!ParsePathData(node.attribute("d").value(), pb, why)) return Fail(why);
         } else {
-            return;
+            return true;
         }
-        Fill(pb, s, local);
+        if (!(pb.Edges() <= limits::kMaxSvgShapeEdges)) {
+            return Fail(std::string("a shape of more than ") + std::to_string(limits::kMaxSvgShapeEdges) +
+                        " line edges");
+        }
+        if (!(pb.Rows() <= limits::kMaxSvgShapeRows)) {
+            return Fail("a shape whose edges span more than " + std::to_string(uint64_t(limits::kMaxSvgShapeRows)) +
+                        " pixel rows");
+        }
+        return Fill(pb, s, local);
     }
 
+    const std::string& Error() const { return error_; }
+
 private:
-    void Fill(const PathBuilder& pb, const Style& s, const Matrix& m) {
-        Gdiplus::GpPath* path = nullptr;
-        if (g_.GdipCreatePath(Gdiplus::FillModeWinding, &path) != Gdiplus::Ok) return;
-        double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
+    bool Fail(std::string why) {
+        error_ = std::move(why);
+        return false;
+    }
+
+    // Charges a shape's edge rows and its pixel bounding box (its control points,
+    // widened by the stroke) to the document's budgets, then fills and strokes it.
+    bool Fill(const PathBuilder& pb, const Style& s, const Matrix& m) {
+        const bool stroked = !s.stroke.none && s.strokeWidth > 0;
+        if (s.fill.none && !stroked) return true;
+        double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
         for (const Figure& f : pb.Figures()) {
-            g_.GdipStartPathFigure(path);
             const auto& p = f.pts;
             for (size_t i = 0; i + 1 < p.size(); i += 2) {
                 minX = std::min(minX, p[i]); maxX = std::max(maxX, p[i]);
                 minY = std::min(minY, p[i + 1]); maxY = std::max(maxY, p[i + 1]);
             }
+        }
+        if (minX > maxX) return true;   // no points
+        const double pen = stroked ? s.strokeWidth * m.Scale() : 0;
+        // A fill scans the edges once; a stroke scans the outline GDI+ widens them into.
+        rows_ += pb.Rows() * ((s.fill.none ? 0 : 1) + (stroked ? 1 : 0));
+        if (!(rows_ <= limits::kMaxSvgRows)) {
+            return Fail("the shapes' edges span more than " + std::to_string(uint64_t(limits::kMaxSvgRows)) +
+                        " pixel rows in all");
+        }
+        const double area = (maxX - minX + pen + 1) * (maxY - minY + pen + 1);
+        if (!std::isfinite(area)) return Fail("a shape's coordinates are not finite");
+        coverage_ += area;
+        if (coverage_ > limits::kMaxSvgCoverage) {
+            return Fail("the shapes cover more than " + std::to_string(uint64_t(limits::kMaxSvgCoverage)) +
+                        " pixels");
+        }
+
+        Gdiplus::GpPath* path = nullptr;
+        if (g_.GdipCreatePath(Gdiplus::FillModeWinding, &path) != Gdiplus::Ok) return true;
+        for (const Figure& f : pb.Figures()) {
+            g_.GdipStartPathFigure(path);
+            const auto& p = f.pts;
             for (size_t i = 2; i + 5 < p.size(); i += 6) {
                 g_.GdipAddPathBezier(path, float(p[i - 2]), float(p[i - 1]), float(p[i]), float(p[i + 1]),
                                      float(p[i + 2]), float(p[i + 3]), float(p[i + 4]), float(p[i + 5]));
@@ -445,15 +531,16 @@ private:
                 g_.GdipDeleteBrush(brush);
             }
         }
-        if (!s.stroke.none && s.strokeWidth > 0) {
-            Gdiplus::GpPen* pen = nullptr;
+        if (stroked) {
+            Gdiplus::GpPen* gpPen = nullptr;
             const uint32_t color = WithOpacity(s.stroke.argb, s.opacity * s.strokeOpacity);
-            if (g_.GdipCreatePen1(color, float(s.strokeWidth * m.Scale()), Gdiplus::UnitPixel, &pen) == Gdiplus::Ok) {
-                g_.GdipDrawPath(graphics_, pen, path);
-                g_.GdipDeletePen(pen);
+            if (g_.GdipCreatePen1(color, float(pen), Gdiplus::UnitPixel, &gpPen) == Gdiplus::Ok) {
+                g_.GdipDrawPath(graphics_, gpPen, path);
+                g_.GdipDeletePen(gpPen);
             }
         }
         g_.GdipDeletePath(path);
+        return true;
     }
 
     Gdiplus::GpBrush* MakeBrush(const Paint& p, double opacity, const Matrix& m,
@@ -496,17 +583,30 @@ private:
     const GdiPlusApi& g_;
     Gdiplus::GpGraphics* graphics_;
     std::map<std::string, Gradient> gradients_;
+    // What the document has spent of its drawing budgets (ui/skinlimits.h).
+    double rows_ = 0;
+    double coverage_ = 0;
+    std::string error_;
 };
 
 } // namespace
 
-ImagePtr RenderSvg(const std::vector<uint8_t>& bytes, double factor) {
+ImagePtr RenderSvg(const std::vector<uint8_t>& bytes, double factor, std::string* why) {
+    auto fail = [why](std::string reason) {
+        if (why) *why = std::move(reason);
+        return nullptr;
+    };
     const GdiPlusApi* g = Gdip();
-    if (!g || factor <= 0) return nullptr;
+    if (!g) return fail("GDI+ is not available");
+    if (!(factor > 0) || !std::isfinite(factor)) return fail("bad scale factor");
+    if (bytes.size() > limits::kMaxSvgBytes) {
+        return fail("document of " + std::to_string(bytes.size()) + " bytes, over the " +
+                    std::to_string(limits::kMaxSvgBytes >> 20) + " MiB SVG limit");
+    }
     pugi::xml_document doc;
-    if (!doc.load_buffer(bytes.data(), bytes.size())) return nullptr;
+    if (!doc.load_buffer(bytes.data(), bytes.size())) return fail("not an XML document");
     pugi::xml_node svg = doc.child("svg");
-    if (!svg) return nullptr;
+    if (!svg) return fail("no svg element");
     double w = Number(svg.attribute("width").value(), 0), h = Number(svg.attribute("height").value(), 0);
     double vx = 0, vy = 0, vw = w, vh = h;
     if (auto vb = svg.attribute("viewBox")) {
@@ -514,15 +614,27 @@ ImagePtr RenderSvg(const std::vector<uint8_t>& bytes, double factor) {
         if (w <= 0) w = vw;
         if (h <= 0) h = vh;
     }
-    if (w <= 0 || h <= 0 || vw <= 0 || vh <= 0) return nullptr;
-    const int pw = std::max(1, static_cast<int>(std::lround(w * factor)));
-    const int ph = std::max(1, static_cast<int>(std::lround(h * factor)));
+    for (double v : {w, h, vw, vh}) {
+        if (!(v > 0) || !std::isfinite(v)) return fail("no usable width, height or viewBox");
+    }
+    // The canvas is checked in floating point before any integer holds its size:
+    // width x height x 4 wraps in 32 bits long before an allocation would fail.
+    const double dw = std::max(1.0, std::round(w * factor)), dh = std::max(1.0, std::round(h * factor));
+    if (!(dw * dh <= double(limits::kMaxImagePixels))) {
+        char size[64];
+        std::snprintf(size, sizeof size, "%.0fx%.0f", dw, dh);
+        return fail(std::string("canvas of ") + size + " pixels, over the " + std::to_string(limits::kMaxImagePixels) +
+                    "-pixel limit");
+    }
+    const int pw = static_cast<int>(dw), ph = static_cast<int>(dh);
 
     auto image = std::make_shared<Image>(pw, ph);
     image->Frames().push_back({std::vector<uint8_t>(size_t(pw) * ph * 4, 0), 0});
     Gdiplus::GpBitmap* bitmap = image->Bitmap(0);
     Gdiplus::GpGraphics* graphics = nullptr;
-    if (!bitmap || g->GdipGetImageGraphicsContext(bitmap, &graphics) != Gdiplus::Ok) return nullptr;
+    if (!bitmap || g->GdipGetImageGraphicsContext(bitmap, &graphics) != Gdiplus::Ok) {
+        return fail("GDI+ cannot draw on the canvas");
+    }
     g->GdipSetSmoothingMode(graphics, Gdiplus::SmoothingModeAntiAlias);
     g->GdipSetPixelOffsetMode(graphics, Gdiplus::PixelOffsetModeHalf);
 
@@ -531,9 +643,13 @@ ImagePtr RenderSvg(const std::vector<uint8_t>& bytes, double factor) {
     m.e = -vx * m.a; m.f = -vy * m.d;
     Renderer r(*g, graphics);
     r.CollectGradients(svg);
-    Style base;
-    for (auto child : svg.children()) r.Draw(child, m, ReadStyle(svg, base));
+    const Style style = ReadStyle(svg, Style{});
+    bool drawn = true;
+    for (auto child : svg.children()) {
+        if (!(drawn = r.Draw(child, m, style, 0))) break;
+    }
     g->GdipDeleteGraphics(graphics);
+    if (!drawn) return fail(r.Error());
     return image;
 }
 

@@ -2,7 +2,10 @@
 // headers; deflated data goes through zlib's raw inflate.
 #include "zipreader.h"
 
+#include "skinlimits.h"
+
 #include <cstring>
+#include <new>
 #include <zlib.h>
 
 namespace zui {
@@ -64,37 +67,57 @@ bool ZipArchive::Open(const void* data, size_t size, const char* password) {
     return true;
 }
 
-bool ZipArchive::Read(const std::string& path, std::vector<uint8_t>& out) const {
+bool ZipArchive::Read(const std::string& path, std::vector<uint8_t>& out, std::string* why) const {
     out.clear();
+    auto fail = [&out, why](std::string reason) {
+        out.clear();
+        if (why) *why = std::move(reason);
+        return false;
+    };
     auto it = entries_.find(path);
-    if (it == entries_.end()) return false;
+    if (it == entries_.end()) return fail("no such entry");
     const Entry& e = it->second;
-    if (static_cast<uint64_t>(e.localOffset) + 30 > size_) return false;
+    // The declared size is the archive's word: hold it against what the entry's
+    // bytes can give before any memory is spent on it.
+    if (e.size > limits::kMaxEntryBytes) {
+        return fail("declares " + std::to_string(e.size) + " bytes, over the " +
+                    std::to_string(limits::kMaxEntryBytes >> 20) + " MiB entry limit");
+    }
+    if (static_cast<uint64_t>(e.localOffset) + 30 > size_) return fail("local header out of range");
     const uint8_t* local = data_ + e.localOffset;
-    if (U32(local) != kLocalSignature) return false;
+    if (U32(local) != kLocalSignature) return fail("bad local header");
     const uint64_t start = static_cast<uint64_t>(e.localOffset) + 30 + U16(local + 26) + U16(local + 28);
-    if (start + e.compressedSize > size_) return false;
+    if (start + e.compressedSize > size_) return fail("data out of range");
     const uint8_t* src = data_ + start;
 
-    if (e.method == 0) {
-        if (e.compressedSize != e.size) return false;
-        out.assign(src, src + e.size);
-    } else if (e.method == 8) {
-        out.resize(e.size);
-        z_stream z{};
-        if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
-        z.next_in = const_cast<Bytef*>(src);
-        z.avail_in = e.compressedSize;
-        z.next_out = out.data();
-        z.avail_out = e.size;
-        const int rc = inflate(&z, Z_FINISH);
-        const bool ok = rc == Z_STREAM_END && z.total_out == e.size;
-        inflateEnd(&z);
-        if (!ok) { out.clear(); return false; }
-    } else {
-        return false;
+    try {
+        if (e.method == 0) {
+            if (e.compressedSize != e.size) return fail("stored entry with two sizes");
+            out.assign(src, src + e.size);
+        } else if (e.method == 8) {
+            if (e.size > static_cast<uint64_t>(e.compressedSize) * limits::kMaxDeflateRatio) {
+                return fail("declares " + std::to_string(e.size) + " bytes from " + std::to_string(e.compressedSize) +
+                            " compressed bytes, more than deflate can produce");
+            }
+            out.resize(e.size);
+            uint8_t none = 0;   // inflate wants an output pointer even for an empty entry
+            z_stream z{};
+            if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return fail("zlib cannot start");
+            z.next_in = const_cast<Bytef*>(src);
+            z.avail_in = e.compressedSize;
+            z.next_out = e.size ? out.data() : &none;
+            z.avail_out = e.size;
+            const int rc = inflate(&z, Z_FINISH);
+            const bool ok = rc == Z_STREAM_END && z.total_out == e.size;
+            inflateEnd(&z);
+            if (!ok) return fail("corrupt deflated data");
+        } else {
+            return fail("compression method " + std::to_string(e.method) + " is not supported");
+        }
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory for " + std::to_string(e.size) + " bytes");
     }
-    if (crc32(0, out.data(), static_cast<uInt>(out.size())) != e.crc) { out.clear(); return false; }
+    if (crc32(0, out.data(), static_cast<uInt>(out.size())) != e.crc) return fail("CRC mismatch");
     return true;
 }
 

@@ -16,8 +16,10 @@ public:
     bool Open(const void* data, size_t size, const char* password = "");
 
     bool Contains(const std::string& path) const { return entries_.count(path) != 0; }
-    // The entry's bytes, inflated when it is deflated; false when missing or corrupt.
-    bool Read(const std::string& path, std::vector<uint8_t>& out) const;
+    // The entry's bytes, inflated when it is deflated; false when missing, corrupt
+    // or over the entry limits (ui/limits.h), with the reason in *why when given.
+    // Nothing is allocated for an entry before its declared size is checked.
+    bool Read(const std::string& path, std::vector<uint8_t>& out, std::string* why = nullptr) const;
     const std::string& Error() const { return error_; }
     std::vector<std::string> Names() const;
 

@@ -439,7 +439,7 @@ class SkinUiTest(WineTestCase):
     def test_unbuildable_layout_fails_window_creation_with_the_reason(self):
         # The toolkit shows no box and leaves the process alone: Create returns null
         # with BuildError(), and skinview reports it and ends with its own code.
-        cases = [("Layout/Missing.xml", "cannot build Layout/Missing.xml: cannot read Layout/Missing.xml"),
+        cases = [("Layout/Missing.xml", "cannot build Layout/Missing.xml: cannot read Layout/Missing.xml: no such entry"),
                  ("font.xml", "cannot build font.xml: the layout has no control")]
         for skin_file, reason in cases:
             with self.subTest(skin_file=skin_file):

@@ -1,7 +1,8 @@
 // Skin toolkit units: the ZIP reader, DPI steps, image variant and descriptor
 // rules, SVG rendering on GDI+, building layouts from the carried skin, and a
 // live window on it (Wine's null display driver): the tree changed at run
-// time, timers, keys, screen-reader names and DPI changes.
+// time, timers, keys, screen-reader names and DPI changes. Last, hostile skin
+// packages, each loaded under a watchdog (run as unit.ui_test_hostile).
 #include "ui/containers.h"
 #include "ui/controls.h"
 #include "ui/dpi.h"
@@ -16,14 +17,22 @@
 
 #include <gtest/gtest.h>
 #include <oleacc.h>
+#include <psapi.h>
+#include <webp/encode.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,6 +43,7 @@ struct ZipEntry {
     bool deflate = false;
     uint16_t flags = 0;
     bool badCrc = false;
+    int64_t declared = -1;   // the size the headers state, when not the data's own
 };
 
 void Put16(std::string& s, uint32_t v) { s += char(v & 255); s += char((v >> 8) & 255); }
@@ -62,7 +72,8 @@ std::string MakeZip(const std::vector<ZipEntry>& entries, const std::string& com
         std::string header;
         Put16(header, 20); Put16(header, e.flags); Put16(header, e.deflate ? 8 : 0);
         Put16(header, 0); Put16(header, 0x5021);
-        Put32(header, crc); Put32(header, uint32_t(body.size())); Put32(header, uint32_t(e.data.size()));
+        Put32(header, crc); Put32(header, uint32_t(body.size()));
+        Put32(header, e.declared >= 0 ? uint32_t(e.declared) : uint32_t(e.data.size()));
         Put16(header, uint16_t(e.name.size())); Put16(header, 0);
         Put32(out, 0x04034b50);
         out += header + e.name + body;
@@ -102,12 +113,14 @@ std::string RectText(const RECT& r) {
 
 TEST(ZipReader, ReadsStoredAndDeflatedEntriesByPath) {
     const std::string text(5000, 'x');
-    const std::string zip = MakeZip({{"Layout/", ""}, {"Layout/a.xml", "<Window/>"}, {"Image/big.txt", text, true}},
+    const std::string zip = MakeZip({{"Layout/", ""}, {"Layout/a.xml", "<Window/>"}, {"Image/big.txt", text, true},
+                                     {"Image/empty.txt", "", true}},
                                     "trailing comment");
     zui::ZipArchive archive;
     ASSERT_TRUE(archive.Open(zip.data(), zip.size())) << archive.Error();
     EXPECT_EQ(Read(archive, "Layout/a.xml"), "<Window/>");
     EXPECT_EQ(Read(archive, "Image/big.txt"), text);
+    EXPECT_EQ(Read(archive, "Image/empty.txt"), "");   // a deflated entry of no bytes
     EXPECT_TRUE(archive.Contains("Layout/"));
     EXPECT_EQ(Read(archive, "Layout\\a.xml"), "<missing>");
     EXPECT_EQ(Read(archive, "layout/a.xml"), "<missing>");
@@ -887,3 +900,374 @@ TEST_F(LiveWindow, TheNativeFieldsColoursAndChangesReachItsControl) {
     EXPECT_EQ(window_.Count(L"textchanged Field"), 1u);
     EXPECT_EQ(window_.events.size(), 1u);
 }
+
+// Hostile skin packages. A product may ship a third party's skin, so each input
+// below must end in a clear failure: a layout's window is not made and
+// BuildError() gives the reason; an image is not loaded (so not drawn) and a
+// trace line names it and the reason. Each case runs under a watchdog.
+
+namespace {
+
+// A case still loading after kCaseSeconds ends the process with a line naming it
+// (a stuck thread cannot be stopped); a case may grow the process's private
+// memory by at most kCaseMegabytes, well above what a refused input costs and
+// well below what an unchecked one allocates.
+constexpr int kCaseSeconds = 20;
+constexpr size_t kCaseMegabytes = 100;
+
+size_t PrivateBytes() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    return ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters) ? counters.PagefileUsage : 0;
+}
+
+// Watches one case from a thread of its own: its deadline and its peak of private memory.
+class Watchdog {
+public:
+    explicit Watchdog(std::string name)
+        : name_(std::move(name)), base_(PrivateBytes()), peak_(base_), thread_([this] { Watch(); }) {}
+    ~Watchdog() { Stop(); }
+    // Ends the watch; returns how far private memory grew above its start, in MiB.
+    size_t Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return (peak_ - std::min(peak_, base_)) >> 20;
+    }
+
+private:
+    void Watch() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kCaseSeconds);
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!done_) {
+            peak_ = std::max(peak_, PrivateBytes());
+            if (std::chrono::steady_clock::now() > deadline) {
+                std::fprintf(stderr, "hostile input %s: still loading after %d s\n", name_.c_str(), kCaseSeconds);
+                std::fflush(stderr);
+                ::TerminateProcess(::GetCurrentProcess(), 3);
+            }
+            wake_.wait_for(lock, std::chrono::milliseconds(2));
+        }
+    }
+
+    std::string name_;
+    size_t base_, peak_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+std::string Narrow(const std::wstring& w) {
+    std::string out;
+    for (wchar_t c : w) out += c < 128 ? char(c) : '?';
+    return out;
+}
+
+// The trace file of this run (ZRLSETUP_TRACE_FILE) from an offset on.
+std::string TraceFile() {
+    const char* path = std::getenv("ZRLSETUP_TRACE_FILE");
+    return path ? path : "";
+}
+std::string ReadFileFrom(const std::string& path, size_t offset) {
+    std::ifstream in(path, std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return offset < all.size() ? all.substr(offset) : "";
+}
+
+class HostileWindow : public zui::SkinWindow {
+public:
+    const wchar_t* GetWindowClassName() const override { return L"ZuiHostileTest"; }
+    std::wstring GetSkinFile() override { return L"Layout/Layout.xml"; }
+};
+
+enum class Loader { Layout, Image };
+
+struct HostileInput {
+    const char* name;
+    Loader loader;
+    const char* image;          // the name loaded, for Loader::Image
+    std::string (*package)();   // the skin ZIP
+    const char* reason;         // expected in BuildError() or in the image's trace line
+};
+
+const char kSmallLayout[] = "<Window size=\"100,100\"><VerticalLayout/></Window>";
+
+// A package with Image/a.svg: the body on a canvas of that size.
+std::string SvgPackage(const std::string& body, const char* width = "100", const char* height = "100") {
+    return MakeZip({{"Image/a.svg",
+                     std::string("<svg width=\"") + width + "\" height=\"" + height + "\">" + body + "</svg>", true}});
+}
+
+void PutBe32(std::string& s, uint32_t v) {
+    for (int shift : {24, 16, 8, 0}) s += char((v >> shift) & 255);
+}
+
+// A PNG of w x h transparent RGBA pixels, its rows deflated as they are made.
+std::string PngOfSize(uint32_t w, uint32_t h) {
+    std::string idat;
+    z_stream z{};
+    deflateInit(&z, Z_BEST_SPEED);
+    std::vector<Bytef> row(size_t(w) * 4 + 1, 0), out(1 << 16);
+    for (uint32_t y = 0; y <= h; ++y) {
+        z.next_in = row.data();
+        z.avail_in = y < h ? uInt(row.size()) : 0;
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, y < h ? Z_NO_FLUSH : Z_FINISH);
+            idat.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    auto chunk = [](std::string& png, const char* type, const std::string& data) {
+        const std::string body = type + data;
+        PutBe32(png, uint32_t(data.size()));
+        png += body;
+        PutBe32(png, crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
+    };
+    std::string header;
+    PutBe32(header, w);
+    PutBe32(header, h);
+    header += std::string("\x08\x06\0\0\0", 5);   // 8 bits, RGBA
+    std::string png = "\x89PNG\r\n\x1a\n";
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", idat);
+    chunk(png, "IEND", "");
+    return png;
+}
+
+// A GIF of a w x h canvas with `frames` frames of one pixel each.
+std::string GifOfFrames(int w, int h, int frames) {
+    std::string gif = "GIF89a";
+    Put16(gif, w);
+    Put16(gif, h);
+    gif += std::string("\x80\0\0" "\xFF\0\0" "\0\0\xFF", 9);    // a table of two colours
+    for (int i = 0; i < frames; ++i) {
+        gif += std::string("\x21\xF9\x04\0\x0A\0\0\0", 8);      // 100 ms
+        gif += ',';
+        Put16(gif, 0); Put16(gif, 0); Put16(gif, 1); Put16(gif, 1);
+        gif += '\0';
+        gif += std::string("\x02\x02\x44\x01\0", 5);               // LZW: clear, colour 0, end
+    }
+    return gif + ';';
+}
+
+// An animated WebP whose canvas is w x h, with one frame of one pixel.
+std::string WebPOfCanvas(uint32_t w, uint32_t h) {
+    const uint8_t pixel[4] = {255, 0, 0, 255};
+    uint8_t* encoded = nullptr;
+    const size_t size = WebPEncodeLosslessRGBA(pixel, 1, 1, 4, &encoded);
+    const std::string vp8l = std::string(reinterpret_cast<char*>(encoded), size).substr(12);   // past RIFF....WEBP
+    WebPFree(encoded);
+    auto put24 = [](std::string& s, uint32_t v) { for (int shift : {0, 8, 16}) s += char((v >> shift) & 255); };
+    auto chunk = [](const char* type, const std::string& data) {
+        std::string c = type;
+        Put32(c, uint32_t(data.size()));
+        return c + data + (data.size() % 2 ? std::string(1, '\0') : "");
+    };
+    std::string vp8x("\x12\0\0\0", 4);   // alpha and animation
+    put24(vp8x, w - 1);
+    put24(vp8x, h - 1);
+    std::string frame;
+    for (uint32_t v : {0u, 0u, 0u, 0u, 100u}) put24(frame, v);   // x, y, width-1, height-1, duration
+    frame += '\0';
+    const std::string body = "WEBP" + chunk("VP8X", vp8x) + chunk("ANIM", std::string(6, '\0')) +
+                             chunk("ANMF", frame + vp8l);
+    std::string riff = "RIFF";
+    Put32(riff, uint32_t(body.size()));
+    return riff + body;
+}
+
+// Path data of n cubic segments that cross each other inside a box of 100 x 100 times scale.
+std::string WildCurves(int n, int scale = 1) {
+    auto at = [scale](int v) { return std::to_string(v * scale); };
+    std::string d = "M0 0";
+    for (int i = 0; i < n; ++i) {
+        d += " C" + at(i % 100) + " " + at(i * 7 % 100) + " 0 " + at(100) + " " + at(i * 13 % 100) + " " + at(50);
+    }
+    return d;
+}
+
+// Path data of n straight segments that cross each other inside a box of 100 x 100 times scale.
+std::string ZigZag(int n, int scale = 1) {
+    std::string d = "M0 0";
+    for (int i = 0; i < n; ++i) d += " L" + std::to_string(i % 100 * scale) + " " + std::to_string(i * 7 % 100 * scale);
+    return d;
+}
+
+const HostileInput kHostileInputs[] = {
+    // Archive entries whose declared size is checked before anything is allocated.
+    {"LayoutEntryDeclaresTwoGigabytes", Loader::Layout, nullptr,
+     [] { return MakeZip({{"Layout/Layout.xml", kSmallLayout, true, 0, false, 0x7FFFFFFF}}); },
+     "declares 2147483647 bytes, over the 32 MiB entry limit"},
+    {"ImageEntryDeclaresMoreThanDeflateCanProduce", Loader::Image, "Image/a.png",
+     [] { return MakeZip({{"Image/a.png", "tiny", true, 0, false, 30 << 20}}); },
+     "more than deflate can produce"},
+    // Layouts: includes, nesting and control count are budgeted per build.
+    {"IncludesThatFanOut", Loader::Layout, nullptr,
+     [] {   // i0.xml includes i1.xml 40 times, and so on to i8.xml: 40^8 reads, none too deep
+         std::vector<ZipEntry> files{{"Layout/Layout.xml", "<Window><Include source=\"i0.xml\"/><Control/></Window>"},
+                                     {"i8.xml", "<Window/>"}};
+         auto file = [](int level) { return std::string("i").append(std::to_string(level)).append(".xml"); };
+         for (int level = 0; level < 8; ++level) {
+             std::string fan = "<Window>";
+             for (int i = 0; i < 40; ++i) fan += "<Include source=\"" + file(level + 1) + "\"/>";
+             files.push_back({file(level), fan + "</Window>"});
+         }
+         return MakeZip(files);
+     },
+     "more than 64 includes"},
+    {"IncludesOverTheLayoutByteLimit", Loader::Layout, nullptr,
+     [] {
+         const std::string padded = "<Window><!--" + std::string(3 << 19, 'x') + "--></Window>";   // 1.5 MiB
+         return MakeZip({{"Layout/Layout.xml", "<Window><Include source=\"f.xml\"/><Include source=\"f.xml\"/>"
+                                               "<Include source=\"f.xml\"/><Control/></Window>"},
+                         {"f.xml", padded, true}});
+     },
+     "over the 4 MiB layout limit"},
+    {"ControlsNestedTooDeep", Loader::Layout, nullptr,
+     [] {
+         std::string deep = "<Window>";
+         for (int i = 0; i < 100000; ++i) deep += "<VerticalLayout>";
+         for (int i = 0; i < 100000; ++i) deep += "</VerticalLayout>";
+         return MakeZip({{"Layout/Layout.xml", deep + "</Window>", true}});
+     },
+     "nested more than 64 deep"},
+    {"TooManyControls", Loader::Layout, nullptr,
+     [] {
+         std::string many = "<Window><VerticalLayout>";
+         for (int i = 0; i < 5000; ++i) many += "<Control/>";
+         return MakeZip({{"Layout/Layout.xml", many + "</VerticalLayout></Window>", true}});
+     },
+     "more than 4096 controls"},
+    // SVG documents: path syntax, canvas size, nesting and drawing work.
+    {"PathDataAfterClose", Loader::Image, "Image/a.svg",
+     [] { return SvgPackage(R"(<path d="M0 0 L5 5 Z 3" fill="red"/>)"); },
+     "bad path data"},
+    {"CanvasThatWrapsThePixelCount", Loader::Image, "Image/a.svg",   // 32769 x 32768 x 4 bytes is 2^32 + 2^17
+     [] { return SvgPackage(R"(<rect y="32000" width="10" height="10" fill="red"/>)", "32769", "32768"); },
+     "over the 16777216-pixel limit"},
+    {"ScaleFactorFromTheName", Loader::Image, "Image/a@100000.svg",
+     [] { return SvgPackage(R"(<rect y="32" width="10" height="0.5" fill="red"/>)", "32.769", "32.768"); },
+     "over the 16777216-pixel limit"},
+    {"GroupsNestedWithoutEnd", Loader::Image, "Image/a.svg",
+     [] {
+         std::string deep;
+         for (int i = 0; i < 100000; ++i) deep += "<g>";
+         for (int i = 0; i < 100000; ++i) deep += "</g>";
+         return SvgPackage(deep);
+     },
+     "groups nested more than 32 deep"},
+    {"ShapeOfManyCrossingCurves", Loader::Image, "Image/a.svg",
+     [] { return SvgPackage("<path fill=\"red\" d=\"" + WildCurves(10000) + "\"/>"); },
+     "a shape of more than 4096 line edges"},
+    {"ShapesOfFewCurvesBentFar", Loader::Image, "Image/a.svg",   // 1024 curves, but bent across 4000 pixels
+     [] {
+         std::string shapes;
+         for (int i = 0; i < 4; ++i) shapes += "<path fill=\"red\" d=\"" + WildCurves(1024, 40) + "\"/>";
+         return SvgPackage(shapes, "4096", "4096");
+     },
+     "a shape of more than 4096 line edges"},
+    {"ShapesOfEdgesSpanningTooManyRows", Loader::Image, "Image/a.svg",   // 4000 crossing lines, 4000 high
+     [] {
+         std::string shapes;
+         for (int i = 0; i < 8; ++i) shapes += "<path fill=\"red\" d=\"" + ZigZag(4000, 40) + "\"/>";
+         return SvgPackage(shapes, "4096", "4096");
+     },
+     "a shape whose edges span more than 524288 pixel rows"},
+    {"ShapesSpanningTooManyRowsInAll", Loader::Image, "Image/a.svg",
+     [] {
+         std::string shapes;
+         for (int i = 0; i < 5; ++i) shapes += "<path fill=\"red\" d=\"" + ZigZag(1900, 20) + "\"/>";   // 496k rows each
+         return SvgPackage(shapes, "2048", "2048");
+     },
+     "edges span more than 2097152 pixel rows in all"},
+    {"ShapesFarOutsideTheCanvas", Loader::Image, "Image/a.svg",
+     [] {
+         std::string shapes;
+         for (int i = 0; i < 20; ++i) shapes += R"(<path d="M0 0 L3e8 3e8 L-3e8 3e8 Z" stroke="red" fill="red"/>)";
+         return SvgPackage(shapes);
+     },
+     "a shape whose edges span more than 524288 pixel rows"},
+    {"ShapesCoveringTooManyPixels", Loader::Image, "Image/a.svg",
+     [] {
+         std::string shapes;
+         for (int i = 0; i < 20; ++i) shapes += R"(<rect x="-5e8" width="1e9" height="100" fill="red"/>)";
+         return SvgPackage(shapes);
+     },
+     "the shapes cover more than 33554432 pixels"},
+    // Raster images: the pixels (all frames) are counted from the headers before decoding.
+    {"PngOverThePixelLimit", Loader::Image, "Image/a.png",
+     [] { return MakeZip({{"Image/a.png", PngOfSize(5000, 4000)}}); },
+     "5000x4000, over the 16777216-pixel limit"},
+    {"GifFramesOverThePixelLimit", Loader::Image, "Image/a.gif",
+     [] { return MakeZip({{"Image/a.gif", GifOfFrames(2048, 2048, 8)}}); },
+     "2048x2048 x 8 frames, over the 16777216-pixel limit"},
+    {"WebPCanvasOverThePixelLimit", Loader::Image, "Image/a.webp",
+     [] { return MakeZip({{"Image/a.webp", WebPOfCanvas(8000, 8000)}}); },
+     "8000x8000 x 1 frames, over the 16777216-pixel limit"},
+};
+
+void PrintTo(const HostileInput& input, std::ostream* os) { *os << input.name; }
+
+class HostileSkin : public ::testing::TestWithParam<HostileInput> {};
+
+} // namespace
+
+// The fixtures' makers make real images, and the limits let through what is at them.
+TEST(ImageLoader, ImagesAtThePixelLimitStillLoadWithAllFrames) {
+    const std::string zip = MakeZip({{"Image/p.png", PngOfSize(4096, 4096)}, {"Image/g.gif", GifOfFrames(2048, 2048, 4)},
+                                     {"Image/w.webp", WebPOfCanvas(64, 48)},
+                                     {"Image/s.svg", "<svg width=\"2048\" height=\"2048\"/>"}});
+    ASSERT_TRUE(zui::SkinApp::SetResourceZip(zip.data(), zip.size()));
+    const struct { const char* name; int width, height; size_t frames; } cases[] = {
+        {"Image/p.png", 4096, 4096, 1}, {"Image/g.gif", 2048, 2048, 4}, {"Image/w.webp", 64, 48, 1},
+        {"Image/s@200.svg", 4096, 4096, 1}, {"Image/s@201.svg", 0, 0, 0},   // 4116 x 4116: one step over
+    };
+    for (const auto& c : cases) {
+        zui::ImagePtr image = zui::SkinApp::Images().Load(c.name);
+        if (!c.frames) {
+            EXPECT_FALSE(image) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_EQ(image->Width(), c.width) << c.name;
+        EXPECT_EQ(image->Height(), c.height) << c.name;
+        EXPECT_EQ(image->Frames().size(), c.frames) << c.name;
+    }
+    zui::SkinApp::Term();
+}
+
+TEST_P(HostileSkin, FailsClearlyInBoundedTimeAndMemory) {
+    const HostileInput& input = GetParam();
+    const std::string trace = TraceFile();
+    ASSERT_FALSE(trace.empty()) << "ZRLSETUP_TRACE_FILE is not set";
+    const std::string zip = input.package();
+    const size_t traced = ReadFileFrom(trace, 0).size();
+    std::string outcome;
+    size_t grown = 0;
+    {
+        Watchdog watch(input.name);
+        ASSERT_TRUE(zui::SkinApp::SetResourceZip(zip.data(), zip.size())) << zui::SkinApp::Archive().Error();
+        if (input.loader == Loader::Layout) {
+            HostileWindow window;
+            EXPECT_FALSE(window.Create(nullptr, L"ZuiHostileTest", WS_POPUP, 0)) << "the window was made";
+            outcome = Narrow(window.BuildError());
+        } else {
+            EXPECT_FALSE(zui::SkinApp::Images().Load(input.image)) << "the image was loaded";
+            outcome = ReadFileFrom(trace, traced);
+            EXPECT_NE(outcome.find(input.image), std::string::npos) << "no trace line names the image: " << outcome;
+        }
+        grown = watch.Stop();
+        zui::SkinApp::Term();
+    }
+    EXPECT_NE(outcome.find(input.reason), std::string::npos) << outcome;
+    EXPECT_LE(grown, kCaseMegabytes) << "private memory grew by " << grown << " MiB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, HostileSkin, ::testing::ValuesIn(kHostileInputs),
+                         [](const ::testing::TestParamInfo<HostileInput>& info) { return info.param.name; });
