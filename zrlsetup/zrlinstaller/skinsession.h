@@ -8,6 +8,11 @@
 
 #include <string>
 
+#include "exitcodes.h"
+#include "runoutcome.h"
+#include "ui/skinapp.h"
+#include "jvbase/trace.h"
+
 namespace zrl {
 
 // WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_VISIBLE; the
@@ -43,5 +48,19 @@ public:
 private:
     HICON big_ = nullptr, small_ = nullptr;
 };
+
+// Creates a program's skinned window, runs the toolkit's message loop until the
+// window is gone and returns how the window ended the run. A window that
+// cannot be made (no window, a skin that does not build) ends it with 1603.
+template <typename Window>
+RunOutcome RunSkinWindow(Window& window, const std::wstring& what) {
+    if (!window.Create(nullptr, L"", kSkinWindowStyle, WS_EX_WINDOWEDGE)) {
+        TRACE_LAST_ERROR((what + L" could not be created").c_str());
+        return {exitcode::kFatalError, window.BuildError().empty() ? what + L" could not be created"
+                                                                   : L"the skin does not build: " + window.BuildError()};
+    }
+    zui::SkinApp::MessageLoop();
+    return window.Outcome();
+}
 
 } // namespace zrl

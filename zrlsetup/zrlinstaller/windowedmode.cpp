@@ -70,13 +70,6 @@ RunOutcome RunWindowedMode(HINSTANCE instance, const RunOptions& options, Listen
     zrl::ToolkitSession toolkit;
 
     CDlgInstall window(listener);
-    if (!window.Create(nullptr, L"", zrl::kSkinWindowStyle, WS_EX_WINDOWEDGE)) {
-        TRACE_LAST_ERROR(L"the installer window could not be created");
-        return {zrl::exitcode::kFatalError, window.BuildError().empty()
-                                                ? L"the installer window could not be created"
-                                                : L"the skin does not build: " + window.BuildError()};
-    }
-    zui::SkinApp::MessageLoop();
-    return window.Outcome();
+    return zrl::RunSkinWindow(window, L"the installer window");
 }
 

@@ -16,12 +16,5 @@ RunOutcome RunWindowedUninstall(HINSTANCE instance, UninstallSession& session) {
     zrl::ToolkitSession toolkit;
 
     CDlgUninstall window(session);
-    if (!window.Create(nullptr, L"", zrl::kSkinWindowStyle, WS_EX_WINDOWEDGE)) {
-        TRACE_LAST_ERROR(L"the uninstaller window could not be created");
-        return {zrl::exitcode::kFatalError, window.BuildError().empty()
-                                                ? L"the uninstaller window could not be created"
-                                                : L"the skin does not build: " + window.BuildError()};
-    }
-    zui::SkinApp::MessageLoop();
-    return window.Outcome();
+    return zrl::RunSkinWindow(window, L"the uninstaller window");
 }
