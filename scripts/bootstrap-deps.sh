@@ -178,6 +178,9 @@ set(ZRL_WEBP_DIR "$PREFIX_webp")
 set(ZRL_GTEST_DIR "$PREFIX_gtest")
 set(ZRL_CURL_DIR "$PREFIX_curl")
 set(ZRL_ZLIB_LIBRARY "/usr/i686-w64-mingw32/lib/libz.a")
+# zrlpack compiles these sources itself, for the build host and for Windows.
+set(ZRL_LUA_SOURCE_DIR "$(fetch_source lua5.2)/src")
+set(ZRL_7ZIP_SOURCE_DIR "$(fetch_source 7zip)/C")
 CM
 mv "$CACHE/deps.cmake.tmp" "$CACHE/deps.cmake"
 log "ready: $CACHE/deps.cmake"

@@ -2,18 +2,14 @@
 // that keeps every entry inside it, and entries that share a place on disk.
 #pragma once
 
+#include "entryname.h"
+
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 namespace zrl::payload {
-
-// True when `name` (components separated by '/' or '\') names a place inside
-// the destination: no empty component (so no absolute or UNC name), no ':'
-// (drives, alternate data streams), no component ending in '.' or ' ' (so no
-// "." or ".."), no control characters and no device name (CON, NUL, COM1...).
-bool IsSafeEntryName(std::wstring_view name);
 
 // destDir, one '\', then the name with its '/' turned into '\'.
 std::wstring EntryPath(const std::wstring& destDir, std::wstring_view name);
