@@ -3,11 +3,13 @@
 #include "packerror.h"
 #include "project/jsonreader.h"
 #include "project/project.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 using zrlpack::PackError;
@@ -165,8 +167,8 @@ TEST(ProjectFile, ErrorsPointAtTheKeyOrValue) {
 }
 
 TEST(ProjectFile, LoadsFromTheProjectFolder) {
-    const fs::path dir = fs::path(testing::TempDir()) / "zrlpack-project";
-    fs::remove_all(dir);
+    const TempFolder temp;
+    const fs::path dir = temp.path() / "product";
     EXPECT_EQ(ErrorOf([&] { LoadProject(dir.string()); }), dir.string() + "/zrlpack.json: not found");
     fs::create_directories(dir);
     std::ofstream(dir / "zrlpack.json", std::ios::binary) << kMinimal << ",\n\"recipe\": \"scripts\"}";

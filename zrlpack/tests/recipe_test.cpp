@@ -4,11 +4,13 @@
 #include "packerror.h"
 #include "recipe/chunkcompiler.h"
 #include "recipe/chunkwidth.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 using zrlpack::PackError;
@@ -28,8 +30,8 @@ std::string ErrorOf(const std::function<void()>& action) {
 }
 
 // Runs the reference luac32 in the source's folder, as the installer build does.
-std::vector<uint8_t> Luac32(const fs::path& source) {
-    const fs::path out = fs::path(testing::TempDir()) / ("luac32-" + source.stem().string() + ".luac");
+std::vector<uint8_t> Luac32(const fs::path& source, const fs::path& outFolder) {
+    const fs::path out = outFolder / (source.stem().string() + ".luac");
     const std::string command = "cd '" + source.parent_path().string() + "' && '" ZRLPACK_LUAC32 "' -o '" +
                                 out.string() + "' '" + source.filename().string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
@@ -50,8 +52,9 @@ std::vector<fs::path> ReferenceSources() {
 
 TEST(RecipeChunk, SameBytesAsThe32BitLuac) {
     if (std::string_view(ZRLPACK_LUAC32).empty()) GTEST_SKIP() << "no luac32 in the deps cache";
+    const TempFolder temp;
     for (const fs::path& source : ReferenceSources()) {
-        const std::vector<uint8_t> reference = Luac32(source);
+        const std::vector<uint8_t> reference = Luac32(source, temp.path());
         ASSERT_GT(reference.size(), 18u) << source;
         EXPECT_EQ(CompileRecipeFile(source, source.string()), reference) << source;
         // A dump with 4-byte size_t already is left as it is.
@@ -79,7 +82,8 @@ TEST(RecipeChunk, SyntaxErrorNamesTheDisplayedPathAndLine) {
 TEST(RecipeChunk, RefusesBytecodeAndMissingFiles) {
     EXPECT_EQ(ErrorOf([] { CompileChunk("\x1bLuaR", "global_var.lua", "recipe/global_var.lua"); }),
               "recipe/global_var.lua: is compiled bytecode; give the recipe as Lua source");
-    EXPECT_EQ(ErrorOf([] { CompileRecipeFile(fs::path(testing::TempDir()) / "none.lua", "recipe/none.lua"); }),
+    const TempFolder temp;
+    EXPECT_EQ(ErrorOf([&] { CompileRecipeFile(temp.path() / "none.lua", "recipe/none.lua"); }),
               "recipe/none.lua: not found");
 }
 

@@ -5,12 +5,14 @@
 #include "packerror.h"
 #include "skin/pathpattern.h"
 #include "skin/skinpacker.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 using zrlpack::PackError;
@@ -21,8 +23,8 @@ namespace {
 
 const std::string kSourceRoot = ZRLPACK_SOURCE_ROOT;
 
-std::vector<uint8_t> PackSkinPy(const std::vector<std::string>& folders, const std::vector<std::string>& excludes) {
-    const fs::path target = fs::path(testing::TempDir()) / "pack_skin_py.zip";
+std::vector<uint8_t> PackSkinPy(const std::vector<std::string>& folders, const std::vector<std::string>& excludes,
+                                const fs::path& target) {
     std::string command = "'" ZRLPACK_PYTHON3 "' '" + kSourceRoot + "/scripts/pack_skin.py'";
     for (const std::string& pattern : excludes) command += " --exclude '" + pattern + "'";
     for (const std::string& folder : folders) command += " '" + folder + "'";
@@ -39,9 +41,7 @@ void WriteFile(const fs::path& path, std::string_view text) {
 // Two folders with what the walk must get right: hidden files and folders, a
 // folder with only hidden files, nested and non-ASCII names, an empty file, a
 // file the second folder replaces, and files for the exclude patterns.
-std::vector<std::string> MakeFixture() {
-    const fs::path root = fs::path(testing::TempDir()) / "skin-fixture";
-    fs::remove_all(root);
+std::vector<std::string> MakeFixture(const fs::path& root) {
     const fs::path a = root / "a", b = root / "b";
     WriteFile(a / "font.xml", "<Fonts/>\n");
     WriteFile(a / "Image/Logo.svg", std::string(5000, 'x') + "<svg/>");
@@ -71,6 +71,7 @@ std::string ErrorOf(const std::function<void()>& action) {
 
 TEST(SkinPackage, SameBytesAsPackSkinPy) {
     if (std::string_view(ZRLPACK_PYTHON3).empty()) GTEST_SKIP() << "no python3";
+    const TempFolder temp;
     // The installer's skin; the product uninstaller's merge and excludes
     // (resources/product/CMakeLists.txt); the fixture.
     const std::vector<std::string> uninstallerExcludes = {"Image/BkViewInit*", "Image/BkViewComplete*",
@@ -80,10 +81,10 @@ TEST(SkinPackage, SameBytesAsPackSkinPy) {
     } cases[] = {
         {{kSourceRoot + "/resources/skin"}, {}},
         {{kSourceRoot + "/resources/skin", kSourceRoot + "/resources/uninstall-skin"}, uninstallerExcludes},
-        {MakeFixture(), {"Image/BkViewInit*", "Image/Bk[0-9].png"}},
+        {MakeFixture(temp.path()), {"Image/BkViewInit*", "Image/Bk[0-9].png"}},
     };
     for (const auto& c : cases) {
-        const std::vector<uint8_t> reference = PackSkinPy(c.folders, c.excludes);
+        const std::vector<uint8_t> reference = PackSkinPy(c.folders, c.excludes, temp.path() / "reference.zip");
         ASSERT_GT(reference.size(), 22u) << c.folders.front();
         EXPECT_EQ(PackSkin(c.folders, c.excludes), reference) << c.folders.front();
     }
@@ -113,8 +114,8 @@ TEST(SkinPackage, PatternsMatchAsFnmatchcase) {
 }
 
 TEST(SkinPackage, RefusesMissingFoldersAndWhatTheInstallerWouldRefuse) {
-    const fs::path root = fs::path(testing::TempDir()) / "skin-limits";
-    fs::remove_all(root);
+    const TempFolder temp;
+    const fs::path& root = temp.path();
     EXPECT_EQ(ErrorOf([&] { PackSkin({(root / "none").string()}, {}); }), (root / "none").string() + ": no such folder");
 
     const fs::path svg = root / "svg/Image/Big.svg";
