@@ -226,6 +226,55 @@ TEST(PeImageRewrite, IconReplacementLeavesNoOrphanIcons)
     EXPECT_EQ(written.Find(ResourceKey{kRtIcon, 5, language})->ReadAll(), BitmapIconImage(48, 3));
 }
 
+// The probe's headers turned into PE32+ form (wider optional header, section
+// table 16 bytes further on): no x86-64 cross compiler is at hand, and the
+// layout is all the writer depends on.
+std::vector<uint8_t> AsPe32Plus(const std::vector<uint8_t>& pe32)
+{
+    const PeImage image = PeImage::FromBytes(pe32, "probe.exe");
+    const size_t optional = image.OptionalHeaderOffset();
+    const auto at = [&](size_t offset) { return pe32.begin() + static_cast<std::ptrdiff_t>(optional + offset); };
+    std::vector<uint8_t> header(at(0), at(24));
+    AppendU32(header, LoadU32(pe32.data() + optional + 28)); // ImageBase, 64-bit
+    AppendU32(header, 0);
+    header.insert(header.end(), at(32), at(72));
+    for (size_t field = 72; field < 88; field += 4) { // stack and heap sizes, 64-bit
+        AppendU32(header, LoadU32(pe32.data() + optional + field));
+        AppendU32(header, 0);
+    }
+    header.insert(header.end(), at(88), at(224));
+    StoreU16(header.data(), 0x20b);
+
+    std::vector<uint8_t> out(pe32.begin(), pe32.begin() + static_cast<std::ptrdiff_t>(optional));
+    StoreU16(out.data() + image.FileHeaderOffset(), 0x8664);
+    StoreU16(out.data() + image.FileHeaderOffset() + 16, 240);
+    out.insert(out.end(), header.begin(), header.end());
+    const size_t tableEnd = image.SectionTableOffset() + image.Sections().size() * kSectionHeaderSize;
+    out.insert(out.end(), pe32.begin() + static_cast<std::ptrdiff_t>(optional + 224), pe32.begin() + static_cast<std::ptrdiff_t>(tableEnd));
+    out.insert(out.end(), pe32.begin() + static_cast<std::ptrdiff_t>(tableEnd + 16), pe32.end());
+    return out;
+}
+
+TEST(PeImageRewrite, Pe32PlusImagesAreRewrittenToo)
+{
+    ZRL_REQUIRE_PROBE();
+    const std::filesystem::path dir = ScratchDir();
+    const PeImage stub = PeImage::FromBytes(AsPe32Plus(ReadBytes(ProbePath())), "probe64.exe");
+    ASSERT_TRUE(stub.IsPe32Plus());
+    ResourceTable table = ReadResources(stub);
+    EXPECT_EQ(Flatten(table), Flatten(ReadResources(PeImage::Load(ProbePath()))));
+    table.Set(kPayload, ResourceData::FromBytes(RandomBytes(70000, 5)));
+    const std::string out = (dir / "out.exe").string();
+    WriteImageWithResources(stub, table, {kTimestamp}, out);
+
+    const PeImage image = PeImage::Load(out);
+    EXPECT_EQ(Flatten(ReadResources(image)), Flatten(table));
+    EXPECT_EQ(image.Directory(kBaseRelocDirectory).virtualAddress, image.Sections().back().virtualAddress);
+    const CommandResult extracted = RunCommand("7zz e -tPE -so '" + out + "' .rsrc/_7Z/APP.7Z");
+    EXPECT_EQ(extracted.status, 0);
+    EXPECT_TRUE(Bytes(extracted.output) == RandomBytes(70000, 5));
+}
+
 // Stubs the writer cannot rebuild are refused with a message, and neither the
 // output nor its temporary file is left behind.
 TEST(PeImageRewrite, RefusesStubsItCannotRebuild)

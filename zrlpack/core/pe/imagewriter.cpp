@@ -20,7 +20,8 @@ public:
 
     void Write(const uint8_t* data, size_t size)
     {
-        out_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (!out_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size)))
+            throw PackError("write failed (disk full?)");
         checksum_.Add(data, size);
         position_ += size;
     }
