@@ -25,7 +25,7 @@ std::ofstream OpenForWrite(const std::string& utf8Path)
     return out;
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& utf8Path)
+std::vector<uint8_t> ReadWholeFile(const std::string& utf8Path, uint64_t maxSize)
 {
     std::ifstream in = OpenForRead(utf8Path);
     in.seekg(0, std::ios::end);
@@ -33,6 +33,9 @@ std::vector<uint8_t> ReadWholeFile(const std::string& utf8Path)
     in.seekg(0, std::ios::beg);
     if (size < 0)
         throw PackError(utf8Path + ": cannot read");
+    if (static_cast<uint64_t>(size) > maxSize)
+        throw PackError(utf8Path + ": too large (" + std::to_string(size) + " bytes, at most " +
+                        std::to_string(maxSize) + " expected)");
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), size))
         throw PackError(utf8Path + ": cannot read");

@@ -18,7 +18,8 @@ std::filesystem::path PathFromUtf8(const std::string& utf8Path);
 std::ifstream OpenForRead(const std::string& utf8Path);
 std::ofstream OpenForWrite(const std::string& utf8Path);
 
-// The whole file in memory: for small inputs (stubs, icons), never for payloads.
-std::vector<uint8_t> ReadWholeFile(const std::string& utf8Path);
+// The whole file in memory: for small inputs (stubs, icons), never for
+// payloads. PackError when it is larger than `maxSize` bytes.
+std::vector<uint8_t> ReadWholeFile(const std::string& utf8Path, uint64_t maxSize);
 
 } // namespace zrlpack::io

@@ -29,6 +29,8 @@ public:
 
     void ZerosUpTo(uint64_t offset)
     {
+        if (position_ > offset)
+            throw PackError("internal error: image layout overlaps at file offset " + std::to_string(offset));
         static const uint8_t zeros[4096] = {};
         while (position_ < offset) {
             const size_t count = static_cast<size_t>(std::min<uint64_t>(offset - position_, sizeof zeros));
