@@ -41,7 +41,14 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, ParseTable, ::testing::Values(
     ParseCase{L"/Name \x1e x \x1f", {{L"Name", L"\x1e x \x1f"}}},
     ParseCase{L"setup.exe", {{L"setup.exe", L""}}},
     ParseCase{L"", {}},
-    ParseCase{L"///", {}}));
+    ParseCase{L"///", {}},
+    // '/' inside double quotes belongs to the value; a quote left open runs to the end.
+    ParseCase{L"setup.exe /InstallSlience true /Log \"C:/some dir/\x5B89\x88C5.log\" /InstallListenWnd 5",
+              {{L"setup.exe", L""}, {L"InstallSlience", L"true"}, {L"Log", L"C:/some dir/\x5B89\x88C5.log"},
+               {L"InstallListenWnd", L"5"}}},
+    ParseCase{L"\"C:\\some dir\\setup.exe\" /S /Log \"C:\\some dir\\\x5B89\x88C5.log\"",
+              {{L"\"C:\\some", L"dir\\setup.exe\""}, {L"S", L""}, {L"Log", L"C:\\some dir\\\x5B89\x88C5.log"}}},
+    ParseCase{L"/Log \"C:/a /InstallSlience true", {{L"Log", L"\"C:/a /InstallSlience true"}}}));
 
 TEST(CommandLineParser, GetValueReportsPresenceAndClearsTheOutput) {
     const CCommandLineParser parser(L"setup.exe /InstallSlience /InstallListenWnd 7");
