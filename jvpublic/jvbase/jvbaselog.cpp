@@ -8,7 +8,15 @@
 #include <ctime>
 
 
+#include "logcopysink.h"
+#include "zrlbase/textconv.h"
 #include "zrlbase/unique_handle.h"
+
+namespace {
+
+constexpr char kLinePattern[] = "[%Y-%m-%d %H:%M:%S.%e] [%^%l%$] [%t] %v";
+
+} // namespace
 
 CJVBaseLog& CJVBaseLog::Instance() {
     static CJVBaseLog instance;   // C++11 guarantees a thread-safe first initialisation
@@ -75,8 +83,33 @@ void CJVBaseLog::InitLogger(const std::string& ansiPath) {
     spdlog::drop("both");
     spdlog::register_logger(logger);
     logger->set_level(spdlog::level::info);
-    logger->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%^%l%$] [%t] %v", spdlog::pattern_time_type::local);
+    logger->set_pattern(kLinePattern, spdlog::pattern_time_type::local);
     logger->flush_on(spdlog::level::info);
     logger_ = std::move(logger);
     sink_ = std::move(sink);
+}
+
+bool CJVBaseLog::AddCopyFile(const std::wstring& path, unsigned long& error) {
+    if (!logger_) {
+        error = ERROR_INVALID_STATE;
+        return false;
+    }
+    zrl::UniqueFileHandle file = zrl::log::OpenCopyFile(path, error);
+    if (!file) return false;
+    auto sink = std::make_shared<zrl::log::CopyFileSink>(std::move(file));
+    // Local time, as the daily file's lines.
+    sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(kLinePattern, spdlog::pattern_time_type::local));
+    logger_->sinks().push_back(std::move(sink));
+    return true;
+}
+
+void CJVBaseLog::InfoAnsiInDaily(const std::string& prefix, const std::wstring& text) {
+    if (!logger_ || !logger_->should_log(spdlog::level::info)) return;
+    const std::string ansi = prefix + zrl::WideToAnsi(text);
+    const std::string utf8 = prefix + zrl::WideToUtf8(text);
+    const spdlog::details::log_msg daily(logger_->name(), spdlog::level::info, ansi);
+    spdlog::details::log_msg copy = daily;   // same time, thread and level
+    copy.payload = utf8;
+    for (const spdlog::sink_ptr& sink : logger_->sinks()) sink->log(sink == sink_ ? daily : copy);
+    logger_->flush();
 }

@@ -1,5 +1,6 @@
 // The install log: one spdlog logger named "both" over a daily file sink in
-// the temporary folder (Install_YYYY-MM-DD.log), level info, flushed per line.
+// the temporary folder (Install_YYYY-MM-DD.log), level info, flushed per line;
+// optionally a copy of the same lines in a file the command line names.
 #pragma once
 
 #include <memory>
@@ -25,6 +26,17 @@ public:
     // The file the logger writes now (ANSI path, the daily name); empty when logging is off.
     std::string FileName() const;
 
+    // Also writes every following line, formatted as in the daily file, to the
+    // file at `path` (UTF-16, full path), appending. False with the system error
+    // code when the file cannot be opened or logging is off (ERROR_INVALID_STATE).
+    // Call it before other threads log.
+    bool AddCopyFile(const std::wstring& path, unsigned long& error);
+
+    // One information line whose text the daily file keeps in the ANSI code page
+    // (the recipes' own lines, as the tools that read that file expect) and every
+    // copy gets in UTF-8; both with the same time stamp. `prefix` is UTF-8.
+    void InfoAnsiInDaily(const std::string& prefix, const std::wstring& text);
+
 private:
     CJVBaseLog() = default;
     std::shared_ptr<spdlog::logger> logger_;
@@ -44,6 +56,12 @@ constexpr std::string_view SourceBaseName(std::string_view path) {
 }
 
 } // namespace zrl::log
+
+// LOG_INFO_ANSI_IN_DAILY("log:", text): LOG_INFO's prefix and label, then the
+// UTF-16 text in the ANSI code page in the daily file, in UTF-8 in the /Log copy.
+#define LOG_INFO_ANSI_IN_DAILY(label, text)                                            \
+    CJVBaseLog::Instance().InfoAnsiInDaily(                                            \
+        fmt::format("[{} {}: {}] {}", ::zrl::log::SourceBaseName(__FILE__), __FUNCTION__, __LINE__, label), text)
 
 // LOG_INFO("strAppPath:{}", path): "[file.cpp Function: line] " + the message.
 #define LOG_INFO(format, ...)                                                          \

@@ -169,6 +169,37 @@ class ListenWindowGuards(SilentTestCase):
         listener.kill()
 
 
+class LogSwitch(SilentTestCase):
+    """/Log <path>: the install log also in a file a deployment tool names."""
+
+    def test_the_named_file_holds_the_runs_lines_as_utf8(self):
+        self.host("C:\\some dir").mkdir()
+        cases = [("backslashes", "C:\\some dir\\安装.log"), ("forward slashes", "C:/some dir/安装 2.log")]
+        for label, path in cases:
+            with self.subTest(label):
+                self.host("C:\\listener.txt").unlink(missing_ok=True)
+                _, out, hwnd = self.start_listener(timeout_ms=120000)
+                # /Log first: the switches after its quoted path must still be read.
+                code = self.run_program(installer("phases_installer"), "/Log", path, "/InstallSlience", "true",
+                                        "/InstallListenWnd", hwnd)
+                self.assertEqual(code, 0)
+                self.assertRegex(read_text(out), r"(?m)^3014 wparam=0 lparam=0 ")
+                lines = self.host(path.replace("/", "\\")).read_bytes().decode("utf-8").splitlines()
+                self.assertIn("run ended with exit code 0: completed", lines[-1])
+                # The same lines as the end of the daily log, which holds the day's earlier runs too.
+                self.assertEqual(self.log_lines()[-len(lines):], lines)
+
+    def test_a_file_that_cannot_be_opened_is_logged_and_the_install_runs(self):
+        path = "C:\\no such dir\\安装.log"
+        code = self.run_program(installer("phases_installer"), "/InstallSlience", "true", "/Log", path)
+        self.assertEqual(code, 0)
+        self.assertFalse(self.host("C:\\no such dir").exists())
+        lines = self.log_lines()
+        self.assertTrue(any(f"the /Log file {path} could not be opened (error 3)" in line for line in lines),
+                        lines[:10])
+        self.assertIn("run ended with exit code 0: completed", lines[-1])
+
+
 class ProductWithoutStatistics(SilentTestCase):
     def test_a_missing_statistics_dll_skips_the_report_and_the_install_completes(self):
         code, heard, _ = self.run_silently(installer("product_nostat_installer"))

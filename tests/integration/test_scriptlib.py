@@ -2,6 +2,7 @@
 answered on a real display (through the engine host), log lines in the install log, the process command
 line, and the program folder on a machine with a second fixed drive."""
 import os
+import re
 import unittest
 
 from scriptrun import ScriptTestCase
@@ -28,10 +29,10 @@ class ScriptLibrary(WineTestCase):
                 't[i] = tostring((select(i, ...))) end f:write(table.concat(t, "|"), "\\n") end\n'
                 + body + "\nf:close()\n")
 
-    def test_logout_writes_the_trace_and_an_ansi_line_in_the_install_log(self):
+    def test_logout_writes_the_trace_an_ansi_line_in_the_install_log_and_utf8_in_the_log_copy(self):
         text = f"{CHINESE} step 1"
         code, results = self.run_chunk(self.writing(f"out(select('#', Lua_Logout('{text}')))"),
-                                       env={"LC_ALL": "zh_CN.UTF-8"})
+                                       "/Log", "C:\\log copy.log", env={"LC_ALL": "zh_CN.UTF-8"})
         self.assertEqual(code, 0)
         self.assertEqual(results, "0\n")   # no result
         self.assertIn(f"kq {text}\n", self.trace())
@@ -39,7 +40,11 @@ class ScriptLibrary(WineTestCase):
         self.assertEqual(len(logs), 1)
         log = logs[0].read_bytes()
         self.assertIn(b"] [info] ", log)
-        self.assertRegex(log, rb"\[scriptmessages\.cpp Lua_Logout: \d+\] log:" + text.encode("gbk") + b"\r?\n")
+        line = rb"(\[[^\n]+\] \[scriptmessages\.cpp Lua_Logout: \d+\] log:)"
+        daily = re.search(line + re.escape(text.encode("gbk")) + b"\r\n", log)
+        self.assertTrue(daily, log[-600:])
+        # The copy: the same line, time stamp included, with the text in UTF-8.
+        self.assertIn(daily.group(1) + text.encode("utf-8") + b"\r\n", self.host("C:\\log copy.log").read_bytes())
 
     def test_command_line_argv_keeps_spaces_and_chinese(self):
         target = f"C:\\My Apps\\{CHINESE} 目录"

@@ -105,6 +105,17 @@ class SilentUninstall(UninstallTestCase):
         self.assertEqual(mode & 0o027, 0, oct(mode))
         self.assertEqual([p.name for p in self.temp_dir().glob("JsZ*") if p.stat().st_size], [])
 
+    def test_log_switch_copies_the_lines_of_both_processes(self):
+        # The variant without the statistics DLL reports to no collector.
+        self.assertEqual(self.run_program(installer("product_nostat_installer"), "/InstallSlience", "true"), 0)
+        self.host("C:\\some dir").mkdir()
+        path = "C:\\some dir\\卸载.log"
+        self.assertEqual(self.run_program(UNINSTALL, "/S", "/Log", path), 0)
+        self.assert_product_gone()
+        copied = self.host(path).read_bytes().decode("utf-8")
+        self.assertIn("uninstalling from the private copy", copied)   # the first process
+        self.assertRegex(copied, r"run ended with exit code 0: ")       # the private copy
+
     def test_a_file_in_use_is_moved_aside_and_the_uninstall_needs_a_restart(self):
         self.install()
         held = INSTALL_DIR + "\\shellaid.dll"

@@ -1,10 +1,13 @@
 // The switch parser against the edge cases of "/key value" command lines.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <map>
 #include <string>
 
 #include "zrlinstaller/commandlineparser.h"
+#include "zrlinstaller/logswitch.h"
 
 namespace {
 
@@ -41,7 +44,14 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, ParseTable, ::testing::Values(
     ParseCase{L"/Name \x1e x \x1f", {{L"Name", L"\x1e x \x1f"}}},
     ParseCase{L"setup.exe", {{L"setup.exe", L""}}},
     ParseCase{L"", {}},
-    ParseCase{L"///", {}}));
+    ParseCase{L"///", {}},
+    // '/' inside double quotes belongs to the value; a quote left open runs to the end.
+    ParseCase{L"setup.exe /InstallSlience true /Log \"C:/some dir/\x5B89\x88C5.log\" /InstallListenWnd 5",
+              {{L"setup.exe", L""}, {L"InstallSlience", L"true"}, {L"Log", L"C:/some dir/\x5B89\x88C5.log"},
+               {L"InstallListenWnd", L"5"}}},
+    ParseCase{L"\"C:\\some dir\\setup.exe\" /S /Log \"C:\\some dir\\\x5B89\x88C5.log\"",
+              {{L"\"C:\\some", L"dir\\setup.exe\""}, {L"S", L""}, {L"Log", L"C:\\some dir\\\x5B89\x88C5.log"}}},
+    ParseCase{L"/Log \"C:/a /InstallSlience true", {{L"Log", L"\"C:/a /InstallSlience true"}}}));
 
 TEST(CommandLineParser, GetValueReportsPresenceAndClearsTheOutput) {
     const CCommandLineParser parser(L"setup.exe /InstallSlience /InstallListenWnd 7");
@@ -60,6 +70,25 @@ TEST(CommandLineParser, EmptyMapFindsNothing) {
     std::wstring value = L"x";
     EXPECT_FALSE(parser.GetValue(L"", value));
     EXPECT_EQ(value, L"");
+}
+
+TEST(LogSwitch, ResolvesRelativePathsAndReportsAnEmptyValue) {
+    wchar_t current[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, current), 0u);
+    std::wstring base(current);
+    if (base.back() != L'\\') base += L'\\';
+    std::wstring path = L"stale";
+    const struct { const wchar_t* commandLine; bool given; std::wstring path; } cases[] = {
+        {L"setup.exe /Log \"logs\\\x5B89\x88C5 1.log\"", true, base + L"logs\\\x5B89\x88C5 1.log"},
+        {L"setup.exe /Log C:\\tmp\\x.log /InstallSlience true", true, L"C:\\tmp\\x.log"},
+        {L"setup.exe /Log \"C:/tmp/a b.log\"", true, L"C:\\tmp\\a b.log"},
+        {L"setup.exe /Log", true, L""},
+        {L"setup.exe /log x.log", false, L""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadLogSwitch(CCommandLineParser(c.commandLine), path), c.given) << testing::PrintToString(std::wstring(c.commandLine));
+        EXPECT_EQ(path, c.path) << testing::PrintToString(std::wstring(c.commandLine));
+    }
 }
 
 } // namespace

@@ -86,6 +86,52 @@ TEST(InstallLog, AnUncreatableFileLeavesLoggingOff) {
     LOG_INFO("nothing happens {}", 1);
 }
 
+// The /Log copy: a folder and name outside the ANSI code page, lines byte for
+// byte those of the daily file from the moment it is added, appended to.
+TEST(InstallLogCopy, HoldsTheDailyFilesLinesInAUnicodePath) {
+    const std::string folder = TempFolder("zrl-logcopy");
+    const std::wstring copyFolder = zrl::AnsiToWide(folder) + L"\\some dir \x5B89\x88C5";
+    CreateDirectoryW(copyFolder.c_str(), nullptr);
+    const std::wstring copy = copyFolder + L"\\\x5B89\x88C5.log";
+    DeleteFileW(copy.c_str());
+    const std::string daily = folder + "\\" + Today("Install");
+    DeleteFileA(daily.c_str());
+
+    CJVBaseLog::Instance().InitLogger(folder + "\\Install.log");
+    LOG_INFO("before the copy");
+    unsigned long error = 1;
+    ASSERT_TRUE(CJVBaseLog::Instance().AddCopyFile(copy, error)) << error;
+    EXPECT_EQ(error, 0u);
+    LOG_INFO("path {}", "C:\\\xE5\xAE\x89\xE8\xA3\x85");
+    LOG_INFO("second");
+
+    const HANDLE file = CreateFileW(copy.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char bytes[4096];
+    DWORD read = 0;
+    ::ReadFile(file, bytes, sizeof bytes, &read, nullptr);
+    CloseHandle(file);
+    const std::string copied(bytes, read);
+    const std::string dailyText = ReadFile(daily);
+
+    EXPECT_EQ(copied.find("before the copy"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("path C:\\\xE5\xAE\x89\xE8\xA3\x85\r\n"), std::string::npos) << copied;
+    const std::size_t start = dailyText.find("[", dailyText.find("before the copy"));
+    ASSERT_NE(start, std::string::npos) << dailyText;
+    EXPECT_EQ(dailyText.substr(start), copied) << "the copy's lines differ from the daily file's";
+}
+
+TEST(InstallLogCopy, AFileThatCannotBeOpenedIsRefusedWithTheSystemError) {
+    const std::string folder = TempFolder("zrl-logcopy-refused");
+    CJVBaseLog::Instance().InitLogger(folder + "\\Install.log");
+    unsigned long error = 0;
+    EXPECT_FALSE(CJVBaseLog::Instance().AddCopyFile(zrl::AnsiToWide(folder) + L"\\missing\\x.log", error));
+    EXPECT_EQ(error, static_cast<unsigned long>(ERROR_PATH_NOT_FOUND));
+    LOG_INFO("the daily file still logs");
+    EXPECT_NE(ReadFile(folder + "\\" + Today("Install")).find("the daily file still logs"), std::string::npos);
+}
+
 // The trace file copy (ZRLSETUP_TRACE_FILE, set by the test's environment) holds the lines.
 std::string TracePath() {
     char path[MAX_PATH];

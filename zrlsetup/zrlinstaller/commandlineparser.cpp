@@ -7,18 +7,20 @@ bool IsTrimmed(wchar_t c) { return c == L' ' || c < 30; }
 
 } // namespace
 
-std::vector<std::wstring> CCommandLineParser::SplitString(std::wstring_view text,
-                                                          std::wstring_view delimiters) {
+std::vector<std::wstring> CCommandLineParser::SplitSwitches(std::wstring_view text) {
     std::vector<std::wstring> pieces;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t first = text.find_first_not_of(delimiters, pos);
-        if (first == std::wstring_view::npos) break;
-        const std::size_t end = text.find_first_of(delimiters, first + 1);
-        pieces.emplace_back(text.substr(first, end == std::wstring_view::npos ? end : end - first));
-        if (end == std::wstring_view::npos) break;
-        pos = end + 1;
+    std::wstring piece;
+    bool quoted = false;
+    for (const wchar_t c : text) {
+        if (c == L'"') quoted = !quoted;
+        if (c == L'/' && !quoted) {
+            if (!piece.empty()) pieces.push_back(std::move(piece));
+            piece.clear();
+            continue;
+        }
+        piece += c;
     }
+    if (!piece.empty()) pieces.push_back(std::move(piece));
     return pieces;
 }
 
@@ -30,7 +32,7 @@ std::wstring CCommandLineParser::TrimSpaces(std::wstring_view text) {
 }
 
 CCommandLineParser::CCommandLineParser(std::wstring_view commandLine) : commandLine_(commandLine) {
-    for (const std::wstring& piece : SplitString(commandLine_, L"/")) {
+    for (const std::wstring& piece : SplitSwitches(commandLine_)) {
         const std::size_t space = piece.find(L' ');
         std::wstring key = piece.substr(0, space);
         std::wstring value;

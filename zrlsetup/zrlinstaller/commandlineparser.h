@@ -1,5 +1,6 @@
-// The installer's own switches: the command line is cut at every '/', and each
-// piece is split at its first space into a key and a value.
+// The installer's own switches: the command line is cut at every '/' outside
+// double quotes, and each piece is split at its first space into a key and a
+// value. A quoted value may hold '/' ("C:/some dir/setup.log").
 #pragma once
 
 #include <map>
@@ -16,8 +17,8 @@ public:
 
     const std::map<std::wstring, std::wstring>& Arguments() const { return arguments_; }
 
-    // Pieces of `text` between delimiters; runs of delimiters yield no empty piece.
-    static std::vector<std::wstring> SplitString(std::wstring_view text, std::wstring_view delimiters);
+    // Pieces of `text` between '/' that stands outside double quotes; runs of '/' yield no empty piece.
+    static std::vector<std::wstring> SplitSwitches(std::wstring_view text);
     // Removes spaces and control units below U+001E from both ends.
     static std::wstring TrimSpaces(std::wstring_view text);
 

@@ -16,6 +16,7 @@
 #include "installmgr.h"
 #include "interactivehost.h"
 #include "listenwindow.h"
+#include "logswitch.h"
 #include "runmodes.h"
 #include "runoptions.h"
 #include "runoutcome.h"
@@ -77,6 +78,8 @@ int RunInstaller(HINSTANCE instance) {
     CJVBaseLog::Instance().InitLogger(zrl::WideToAnsi(logPath));
 
     const CCommandLineParser arguments(::GetCommandLineW());
+    std::wstring logCopy;
+    if (ReadLogSwitch(arguments, logCopy)) AttachLogCopy(logCopy);
     RunOptions options = ReadRunOptions(arguments);
     // Questions from the scripts are boxes only while nobody asked for silence.
     InteractiveScriptHost host([&options] { return IsSilentRun(options); });

@@ -1,5 +1,5 @@
 // The uninstaller's command line. A person or a deployment tool gives only
-// the silence switches; the other switches are passed by the uninstaller to
+// the silence switches and /Log; the other switches are passed by the uninstaller to
 // its own private copy (see privatecopy.h).
 #pragma once
 
@@ -8,6 +8,8 @@
 
 struct UninstallOptions {
     bool silent = false;          // /S, or /UninstallSlience true
+    bool logSwitchGiven = false;  // /Log <path>: a copy of the log there
+    std::wstring logFile;         // its full path; empty when it names no usable file
     // Set only in the private copy:
     bool isPrivateCopy = false;   // /ZrlInstallFolder given
     std::wstring installFolder;   // /ZrlInstallFolder <folder>

@@ -19,6 +19,7 @@
 #include "uninstallsession.h"
 #include "zrlinstaller/exitcodes.h"
 #include "zrlinstaller/interactivehost.h"
+#include "zrlinstaller/logswitch.h"
 #include "zrlinstaller/runoutcome.h"
 #include "zrlbase/comapartment.h"
 #include "zrlbase/dllsearch.h"
@@ -102,6 +103,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     zrl::RestrictDllSearchToSystem32();
     InitLog();
     const UninstallOptions options = ReadUninstallOptions(::GetCommandLineW());
+    if (options.logSwitchGiven) AttachLogCopy(options.logFile);
     if (!options.isPrivateCopy) {
         const int code = RunPrivateCopy(options);
         TRACE(L"uninstall ended with exit code %d\r\n", code);

@@ -9,7 +9,6 @@
 
 #include "scriptargs.h"
 #include "zrlscriptengine.h"
-#include "zrlbase/textconv.h"
 #include "jvbase/jvbaselog.h"
 #include "jvbase/trace.h"
 
@@ -31,12 +30,13 @@ int Lua_MsgBox(lua_State* L) {
     return 1;
 }
 
-// Lua_Logout(text): the text as it is on the trace; "log:" and the text in the
-// ANSI code page as an information line of the install log.
+// Lua_Logout(text): the text as it is on the trace; "log:" and the text as an
+// information line of the install log: in the ANSI code page in the daily file,
+// in UTF-8 in the /Log copy.
 int Lua_Logout(lua_State* L) {
     const std::wstring text = ArgText(L, 1);
     TRACE(L"%s", text.c_str());
-    LOG_INFO("log:{}", WideToAnsi(text));
+    LOG_INFO_ANSI_IN_DAILY("log:", text);
     return 0;
 }
 
