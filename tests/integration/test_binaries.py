@@ -54,7 +54,7 @@ class Imports(unittest.TestCase):
 
     def test_installers_and_shipped_dlls_import_only_known_dlls(self):
         for binary in [BUILD / "zrlinstaller.exe", installer("phases_installer"), BUILD / "pqstat" / "pqstat.dll",
-                       BUILD / "resources" / "product" / "Uninstall.exe"]:
+                       BUILD / "dist" / "stub" / "Uninstall.exe"]:
             with self.subTest(binary=binary.name):
                 found = imports(binary)
                 self.assertIn("kernel32.dll", found)
@@ -108,7 +108,7 @@ class Manifests(WineTestCase):
         return read_text(self.host(out))
 
     def test_installer_and_uninstaller_ask_for_elevation_the_rest_do_not(self):
-        uninstaller = BUILD / "resources" / "product" / "Uninstall.exe"
+        uninstaller = BUILD / "dist" / "stub" / "Uninstall.exe"
         for program in (BUILD / "zrlinstaller.exe", installer("phases_installer"), uninstaller):
             with self.subTest(program.name):
                 text = self.manifest(program)

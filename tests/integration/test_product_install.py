@@ -58,9 +58,10 @@ class ProductInstall(WineTestCase):
         for source in sorted(PAYLOAD.iterdir()):
             with self.subTest(file=source.name):
                 self.assertEqual(self.host(f"{INSTALL_DIR}\\{source.name}").read_bytes(), source.read_bytes())
-        chunks = BUILD / "tests" / "integration" / "product_installer.res"
-        self.assertEqual(self.host(INSTALL_DIR + "\\Uninst.dar0").read_bytes(), (chunks / "GLOBAL_VAR.LUAC").read_bytes())
-        self.assertEqual(self.host(INSTALL_DIR + "\\Uninst.dar1").read_bytes(), (chunks / "UNINSTSCRIPT.LUAC").read_bytes())
+        for deployed, chunk in (("Uninst.dar0", "GLOBAL_VAR.LUAC"), ("Uninst.dar1", "UNINSTSCRIPT.LUAC")):
+            carried = subprocess.run(["7zz", "e", "-tPE", "-so", str(installer("product_installer")), ".rsrc/LUA/" + chunk],
+                                     capture_output=True, check=True).stdout
+            self.assertEqual(self.host(INSTALL_DIR + "\\" + deployed).read_bytes(), carried)
 
         # The product key under both roots, the uninstall entry and the autostart value.
         lm, cu, uninst = self.registry(HKLM_PRODUCT), self.registry(HKCU_PRODUCT), self.registry(HKLM_UNINSTALL)

@@ -257,7 +257,7 @@ class ScriptStopsInAPhase(UninstallerWindowTest):
 
 class SkinPackage(unittest.TestCase):
     def test_the_uninstaller_carries_its_layout_over_the_installers_images(self):
-        package = BUILD / "resources" / "product" / "Uninstall.res" / "skin.zip"
+        package = BUILD / "zrlsetup" / "zrluninstaller" / "zrluninstall_generic.res" / "skin.zip"
         with zipfile.ZipFile(package) as archive:
             names = set(archive.namelist())
             layout = archive.read("Layout/Layout.xml")
@@ -269,7 +269,7 @@ class SkinPackage(unittest.TestCase):
         # The installer's own backgrounds and path field stay out.
         self.assertEqual([n for n in names if re.match(r"Image/(BkView|InstallBk|BkPath|BtnSelectPath)", n)], [])
         # It is the package the executable carries.
-        carried = subprocess.run(["7zz", "e", "-tPE", "-so", str(BUILD / "resources" / "product" / "Uninstall.exe"),
+        carried = subprocess.run(["7zz", "e", "-tPE", "-so", str(BUILD / "dist" / "stub" / "Uninstall.exe"),
                                   ".rsrc/ZIP/249"], capture_output=True, check=True).stdout
         self.assertEqual(carried, package.read_bytes())
 

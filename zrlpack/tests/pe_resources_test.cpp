@@ -6,7 +6,7 @@
 #include "pe/pechecksum.h"
 #include "pe/resourcesection.h"
 #include "pe/stringtable.h"
-#include "pe/utf16.h"
+#include "io/utf16.h"
 #include "pe/versioninfo.h"
 
 #include <set>
@@ -207,9 +207,9 @@ TEST(StringTable, SetStringKeepsTheBlocksOtherStrings)
 
 TEST(Utf16, ConvertsAndRefusesMalformedUtf8)
 {
-    EXPECT_EQ(Utf8ToUtf16("a\xc3\xa9\xe6\x95\xb0\xf0\x9f\x98\x80", "t"), u"aé数😀");
+    EXPECT_EQ(io::ToUtf16("a\xc3\xa9\xe6\x95\xb0\xf0\x9f\x98\x80", "t"), u"aé数😀");
     for (const char* bad : {"\x80", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe6\x95", "\xf8"})
-        EXPECT_EQ(PackErrorOf([&] { Utf8ToUtf16(bad, "name"); }), "name: not valid UTF-8") << bad;
+        EXPECT_EQ(PackErrorOf([&] { io::ToUtf16(bad, "name"); }), "name: not valid UTF-8") << bad;
 }
 
 // Directory names as laid out at one level: named entries first in code unit

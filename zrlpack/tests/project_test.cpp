@@ -151,8 +151,7 @@ TEST(ProjectFile, ErrorsPointAtTheKeyOrValue) {
         {std::string(kMinimal) + ", \"skin\": \"a\\u0000b\"}", "zrlpack.json:2:112: \"skin\" holds a NUL character"},
         {std::string(kMinimal) + ", \"sign\": \"sign-tool\"}",
          "zrlpack.json:2:112: \"sign\" must hold {file} where the installer's path goes"},
-        {R"({"name": "T"})", "zrlpack.json: missing \"version\"; required keys: name, version, publisher, copyright, "
-                             "description, icon, output"},
+        {R"({"name": "T"})", "zrlpack.json: missing \"version\"; required keys: name, version, publisher"},
     };
     for (const auto& c : cases) EXPECT_EQ(ProjectError(c.json), c.expected) << c.json;
 

@@ -1,5 +1,6 @@
 // Recipe chunks: byte for byte what the 32-bit luac writes, syntax errors with
 // the caller's path and line, and the 8-to-4-byte size_t rewrite.
+#include "io/fileio.h"
 #include "io/utf8path.h"
 #include "packerror.h"
 #include "recipe/chunkcompiler.h"

@@ -1,6 +1,7 @@
 // Skin packages: the same bytes as scripts/pack_skin.py for the product's skins
 // and for a fixture with the awkward cases, fnmatch patterns, and the limits of
 // the installer's skin reader.
+#include "io/fileio.h"
 #include "io/utf8path.h"
 #include "packerror.h"
 #include "skin/pathpattern.h"
@@ -53,7 +54,7 @@ std::vector<std::string> MakeFixture(const fs::path& root) {
     WriteFile(a / "Layout/empty.xml", "");
     WriteFile(a / "Layout/main.xml", "<Window a=\"first\"/>");
     WriteFile(b / "Layout/main.xml", "<Window a=\"second\"/>");
-    WriteFile(b / zrlpack::io::Utf8Path("Image/Fläche-图.png"), "wide");
+    WriteFile(b / zrlpack::io::PathFromUtf8("Image/Fläche-图.png"), "wide");
     WriteFile(b / "Image/Bk1.png", "excluded by a set");
     return {(a).string(), (b).string()};
 }

@@ -2,12 +2,9 @@
 
 #include "packerror.h"
 
-namespace zrlpack::io {
+#include <iterator>
 
-std::filesystem::path PathFromUtf8(const std::string& utf8Path)
-{
-    return std::filesystem::path(std::u8string(utf8Path.begin(), utf8Path.end()));
-}
+namespace zrlpack::io {
 
 std::ifstream OpenForRead(const std::string& utf8Path)
 {
@@ -40,6 +37,15 @@ std::vector<uint8_t> ReadWholeFile(const std::string& utf8Path, uint64_t maxSize
     if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), size))
         throw PackError(utf8Path + ": cannot read");
     return bytes;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, const std::string& displayPath) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw PackError(displayPath + (std::filesystem::exists(path, ec) ? ": not a file" : ": not found"));
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw PackError(displayPath + ": cannot read");
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace zrlpack::io

@@ -3,6 +3,8 @@
 // Windows build converts them to UTF-16 instead of the ANSI code page.
 #pragma once
 
+#include "io/utf8path.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -10,8 +12,6 @@
 #include <vector>
 
 namespace zrlpack::io {
-
-std::filesystem::path PathFromUtf8(const std::string& utf8Path);
 
 // Binary streams with exceptions off; both throw PackError ("<path>: cannot open
 // for reading") when the file cannot be opened.
@@ -21,5 +21,9 @@ std::ofstream OpenForWrite(const std::string& utf8Path);
 // The whole file in memory: for small inputs (stubs, icons), never for
 // payloads. PackError when it is larger than `maxSize` bytes.
 std::vector<uint8_t> ReadWholeFile(const std::string& utf8Path, uint64_t maxSize);
+
+// The whole file, named `displayPath` in messages: PackError "<displayPath>:
+// not found", ": not a file" or ": cannot read". For recipes and skin files.
+std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, const std::string& displayPath);
 
 } // namespace zrlpack::io

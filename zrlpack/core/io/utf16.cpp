@@ -1,5 +1,7 @@
 #include "io/utf16.h"
 
+#include "packerror.h"
+
 namespace zrlpack::io {
 namespace {
 
@@ -83,6 +85,12 @@ std::string Utf16ToUtf8Lossy(std::u16string_view utf16) {
         AppendUtf8(out, c);
     }
     return out;
+}
+
+std::u16string ToUtf16(std::string_view utf8, const std::string& what) {
+    std::optional<std::u16string> text = Utf8ToUtf16(utf8);
+    if (!text) throw PackError(what + ": not valid UTF-8");
+    return std::move(*text);
 }
 
 } // namespace zrlpack::io

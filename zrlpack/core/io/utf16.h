@@ -11,6 +11,9 @@ namespace zrlpack::io {
 // values above U+10FFFF included).
 std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8);
 
+// The same, or PackError "<what>: not valid UTF-8".
+std::u16string ToUtf16(std::string_view utf8, const std::string& what);
+
 // Lone surrogates become U+FFFD: for names shown in messages.
 std::string Utf16ToUtf8Lossy(std::u16string_view utf16);
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "io/pathutf8.h"
+#include "io/utf8path.h"
 #include "packerror.h"
 
 namespace zrlpack::payload {

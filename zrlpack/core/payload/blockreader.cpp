@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "io/pathutf8.h"
+#include "io/utf8path.h"
 #include "packerror.h"
 
 namespace zrlpack::payload {

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "io/pathutf8.h"
+#include "io/utf8path.h"
 #include "packerror.h"
 #include "payload/archivefile.h"
 

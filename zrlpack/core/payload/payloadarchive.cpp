@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "io/pathutf8.h"
+#include "io/utf8path.h"
 #include "packerror.h"
 #include "payload/archivefile.h"
 #include "payload/blockpipeline.h"
@@ -60,11 +60,16 @@ unsigned WorkerThreads(const PayloadOptions& options, size_t blocks) {
 
 PayloadStats WritePayloadArchive(const std::string& payloadFolder, const std::string& outPath,
                                  const PayloadOptions& options) {
+    CheckOptions(options);
+    return WritePayloadEntries(ScanPayload(payloadFolder), outPath, options);
+}
+
+PayloadStats WritePayloadEntries(const std::vector<PayloadEntry>& entries, const std::string& outPath,
+                                 const PayloadOptions& options) {
     const auto started = std::chrono::steady_clock::now();
     CheckOptions(options);
     PrepareCrcTable();
 
-    const std::vector<PayloadEntry> entries = ScanPayload(payloadFolder);
     const ArchivePlan plan = PlanArchive(entries, options.blockSize);
     HeaderContent content = DescribeArchive(entries, plan, options);
 

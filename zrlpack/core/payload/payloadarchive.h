@@ -7,6 +7,9 @@
 #include <string>
 
 #include "payload/folderencoder.h"
+#include "payload/payloadscan.h"
+
+#include <vector>
 
 namespace zrlpack::payload {
 
@@ -43,6 +46,10 @@ unsigned WorkerThreads(const PayloadOptions& options, size_t blocks);
 // Packs `payloadFolder` into `outPath` (both UTF-8) through "<outPath>.tmp".
 // Throws PackError naming the file at fault; no partial output stays.
 PayloadStats WritePayloadArchive(const std::string& payloadFolder, const std::string& outPath,
+                                 const PayloadOptions& options);
+
+// The same for entries already scanned (ScanPayload, AddRootFile).
+PayloadStats WritePayloadEntries(const std::vector<PayloadEntry>& entries, const std::string& outPath,
                                  const PayloadOptions& options);
 
 } // namespace zrlpack::payload

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "entryname.h"
-#include "io/pathutf8.h"
+#include "io/utf8path.h"
 #include "io/utf16.h"
 #include "packerror.h"
 #include "payload/casefold.h"
@@ -153,6 +153,26 @@ bool LooksExecutable(std::string_view name, std::string_view firstBytes) {
 
 std::vector<PayloadEntry> ScanPayload(std::string_view folder) {
     return Scanner(folder).Run();
+}
+
+void AddRootFile(std::vector<PayloadEntry>& entries, const std::string& name, const std::string& source) {
+    PayloadEntry entry;
+    entry.name = name;
+    entry.archiveName = io::ToUtf16(name, name);
+    const std::u16string key = CaseFoldKey(entry.archiveName);
+    for (const PayloadEntry& other : entries)
+        if (CaseFoldKey(other.archiveName) == key) throw PackError(name + ": the payload holds this name already");
+    entry.source = io::PathFromUtf8(source);
+    std::error_code ec;
+    entry.size = fs::file_size(entry.source, ec);
+    if (ec) throw PackError(source + ": cannot be read: " + ec.message());
+    std::ifstream file(entry.source, std::ios::binary);
+    char head[2] = {};
+    file.read(head, sizeof head);
+    entry.executable = LooksExecutable(name, std::string_view(head, static_cast<size_t>(file.gcount())));
+    const auto at = std::upper_bound(entries.begin(), entries.end(), entry,
+                                     [](const PayloadEntry& a, const PayloadEntry& b) { return NameBefore(a.name, b.name); });
+    entries.insert(at, std::move(entry));
 }
 
 } // namespace zrlpack::payload

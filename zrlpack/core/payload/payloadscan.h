@@ -27,6 +27,11 @@ struct PayloadEntry {
 // file or folder that cannot be read. Hidden files are packed like any other.
 std::vector<PayloadEntry> ScanPayload(std::string_view folder);
 
+// Adds the file at `source` (UTF-8) to scanned entries as `name`, a file at
+// the root, in the order ScanPayload keeps. PackError when it cannot be read
+// or the name is taken (compared without regard to case).
+void AddRootFile(std::vector<PayloadEntry>& entries, const std::string& name, const std::string& source);
+
 // Executables by name (.exe .dll .sys .ocx .cpl .scr .com) or by their first
 // two bytes ("MZ").
 bool LooksExecutable(std::string_view name, std::string_view firstBytes);

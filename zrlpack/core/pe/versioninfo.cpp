@@ -2,7 +2,7 @@
 
 #include "packerror.h"
 #include "pe/bytes.h"
-#include "pe/utf16.h"
+#include "io/utf16.h"
 
 namespace zrlpack::pe {
 namespace {
@@ -46,7 +46,7 @@ struct VersionNode {
 VersionNode TextValue(std::u16string key, const std::string& utf8, const std::string& field)
 {
     VersionNode node{std::move(key), kTextValue, {}, 0, {}};
-    std::u16string text = Utf8ToUtf16(utf8, field);
+    std::u16string text = io::ToUtf16(utf8, field);
     if (text.size() > 0x7fff)
         throw PackError(field + ": too long for the version information");
     text.push_back(u'\0');

@@ -1,5 +1,6 @@
 #include "project/project.h"
 
+#include "io/fileio.h"
 #include "io/utf8path.h"
 #include "packerror.h"
 #include "project/jsonreader.h"
@@ -18,8 +19,8 @@ struct KeyRule {
 
 constexpr KeyRule kKeys[] = {
     {"name", true, false},       {"version", true, false},    {"publisher", true, false},
-    {"copyright", true, true},   {"description", true, true}, {"icon", true, false},
-    {"output", true, false},     {"payload", false, false},   {"recipe", false, false},
+    {"copyright", false, true},  {"description", false, true}, {"icon", false, false},
+    {"output", false, false},     {"payload", false, false},   {"recipe", false, false},
     {"skin", false, false},      {"statHost", false, false},  {"sign", false, false},
 };
 
@@ -107,8 +108,10 @@ std::optional<std::array<uint16_t, 4>> VersionNumbers(std::string_view text) {
 Project ParseProject(std::string_view json, const std::filesystem::path& dir, const std::string& displayName) {
     const JsonValue root = ParseJson(json, displayName);
     const ProjectReader reader(root, displayName);
+    // A key that is absent and has no default gives an empty path.
     const auto path = [&](const std::string& key, const std::string& fallback) {
-        return (dir / io::Utf8Path(reader.Text(key, fallback))).lexically_normal();
+        const std::string text = reader.Text(key, fallback);
+        return text.empty() ? std::filesystem::path() : (dir / io::PathFromUtf8(text)).lexically_normal();
     };
 
     Project project;
@@ -138,7 +141,7 @@ Project ParseProject(std::string_view json, const std::filesystem::path& dir, co
 }
 
 Project LoadProject(const std::string& dir) {
-    const std::filesystem::path folder = io::Utf8Path(dir);
+    const std::filesystem::path folder = io::PathFromUtf8(dir);
     const std::filesystem::path file = folder / "zrlpack.json";
     const std::string displayName = io::PathToUtf8(file);
     const std::vector<uint8_t> bytes = io::ReadWholeFile(file, displayName);

@@ -4,7 +4,8 @@
 //     "copyright": "(c) Tarnwick Ltd", "description": "Tarnwick Setup",
 //     "icon": "art/setup.ico", "output": "out/TarnwickSetup.exe",
 //     "statHost": "stats.example.com:8080", "sign": "signtool sign {file}" }
-// payload, recipe and skin name folders (default "payload", "recipe", "skin").
+// name, version and publisher are required; payload, recipe and skin name
+// folders (default "payload", "recipe", "skin").
 // Relative paths are taken from the project folder.
 #pragma once
 
@@ -25,8 +26,8 @@ struct Project {
     std::string publisher;
     std::string copyright;                   // may be empty
     std::string description;                 // may be empty
-    std::filesystem::path icon;
-    std::filesystem::path output;
+    std::filesystem::path icon;              // empty when not given
+    std::filesystem::path output;            // empty when not given
     std::filesystem::path payload;
     std::filesystem::path recipe;
     std::filesystem::path skin;

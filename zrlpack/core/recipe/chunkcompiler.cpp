@@ -1,5 +1,6 @@
 #include "recipe/chunkcompiler.h"
 
+#include "io/fileio.h"
 #include "io/utf8path.h"
 #include "packerror.h"
 #include "recipe/chunkwidth.h"

@@ -38,7 +38,7 @@ void CollectFolder(const fs::path& folder, const std::string& prefix, const std:
 SkinEntries CollectSkinEntries(const std::vector<std::string>& folders, const std::vector<std::string>& excludes) {
     SkinEntries entries;
     for (const std::string& folder : folders) {
-        const fs::path root = io::Utf8Path(folder);
+        const fs::path root = io::PathFromUtf8(folder);
         std::error_code ec;
         if (!fs::is_directory(root, ec)) throw PackError(folder + ": no such folder");
         CollectFolder(root, "", folder, excludes, entries);

@@ -1,5 +1,6 @@
 #include "skin/skinpacker.h"
 
+#include "io/fileio.h"
 #include "io/utf8path.h"
 #include "packerror.h"
 #include "skin/skinentries.h"

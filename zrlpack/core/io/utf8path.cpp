@@ -1,6 +1,6 @@
 // UTF-8 <-> path through char8_t, which std::filesystem converts to the
 // platform's native encoding (bytes on Linux, UTF-16 on Windows).
-#include "io/pathutf8.h"
+#include "io/utf8path.h"
 
 #include "io/utf16.h"
 
@@ -13,10 +13,10 @@ std::filesystem::path PathFromUtf8(std::string_view utf8) {
 std::string PathToUtf8(const std::filesystem::path& path) {
     if constexpr (sizeof(std::filesystem::path::value_type) == sizeof(char16_t)) {
         // Windows: the native form is UTF-16 and may hold lone surrogates.
-        const auto& native = path.native();
-        return Utf16ToUtf8Lossy(std::u16string(native.begin(), native.end()));
+        const auto generic = path.generic_wstring();
+        return Utf16ToUtf8Lossy(std::u16string(generic.begin(), generic.end()));
     } else {
-        const std::u8string text = path.u8string();
+        const std::u8string text = path.generic_u8string();
         return std::string(text.begin(), text.end());
     }
 }
