@@ -3,9 +3,9 @@
 extractor, an NSIS installer of the same files, and native 7zz.
 
 It generates a deterministic payload (text, executables, already-compressed
-data), packs it the way the build packs payloads (scripts/pack_payload.py),
-builds an installer whose recipe only extracts it and an NSIS installer of the
-same files, then runs, one after another on this machine and under the same
+data), builds with the build's zrlpack an installer whose recipe only extracts
+it (zrlpack also adds the generic uninstaller, which the comparison of the
+extracted tree leaves out) and an NSIS installer of the same files, then runs, one after another on this machine and under the same
 Wine prefix:
 
   ours         bench_installer.exe /InstallSlience true (silent install)
@@ -206,33 +206,25 @@ def measure(command, env, cwd, wine_prefix=None):
 
 # Builds -----------------------------------------------------------------
 
-def pack(payload, work):
-    # Kept per version of the packing script, so a change of it packs again.
-    key = hashlib.sha256((ROOT / "scripts" / "pack_payload.py").read_bytes()).hexdigest()[:10]
-    work = work / f"pack-{key}"
-    work.mkdir(exist_ok=True)
-    swapped = work / "payload.7z.swapped"
-    plain = work / "payload.7z"
+def build_ours(payload, work, build):
+    """The benchmark's installer, packed by the build's zrlpack (kept per zrlpack
+    binary, so a new packer packs again), and its payload archive as a plain 7z."""
+    zrlpack = build / "dist" / "zrlpack"
+    key = hashlib.sha256(zrlpack.read_bytes()).hexdigest()[:10]
+    folder = work / f"ours-{key}"
+    exe, plain = folder / "bench_installer.exe", folder / "payload.7z"
     if not plain.exists():
+        folder.mkdir(parents=True, exist_ok=True)
         started = time.monotonic()
-        subprocess.run([sys.executable, str(ROOT / "scripts" / "pack_payload.py"), str(payload), str(swapped)], check=True)
-        data = bytearray(swapped.read_bytes())
-        data[0], data[1] = data[1], data[0]
-        plain.write_bytes(bytes(data))
-        print(f"packed in {time.monotonic() - started:.0f} s: {plain.stat().st_size / 1e6:.0f} MB", flush=True)
-    return swapped, plain
-
-
-def build_ours(swapped, work):
-    build = work / "build"
-    exe = build / "bench_installer.exe"
-    if not exe.exists():
-        subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build), "-G", "Ninja",
-                        f"-DCMAKE_TOOLCHAIN_FILE={ROOT / 'cmake' / 'mingw-i686.cmake'}",
-                        "-DBUILD_TESTING=OFF", f"-DZRL_BENCH_PACKED_PAYLOAD={swapped}"],
-                       check=True, stdout=subprocess.DEVNULL)
-        subprocess.run(["ninja", "-C", str(build), "bench_installer"], check=True, stdout=subprocess.DEVNULL)
-    return exe
+        subprocess.run([str(zrlpack), "build", str(ROOT / "resources"), "-o", str(exe),
+                        "--recipe", str(ROOT / "bench" / "recipe"), "--skin", str(ROOT / "resources" / "skin"),
+                        "--payload", str(payload)], check=True, stdout=subprocess.DEVNULL)
+        print(f"packed by zrlpack in {time.monotonic() - started:.0f} s", flush=True)
+        swapped = bytearray(subprocess.run(["7zz", "e", "-tPE", "-so", str(exe), ".rsrc/_7Z/APP.7Z"],
+                                           capture_output=True, check=True).stdout)
+        swapped[0], swapped[1] = swapped[1], swapped[0]
+        plain.write_bytes(bytes(swapped))
+    return exe, plain
 
 
 def build_nsis(payload, work):
@@ -273,7 +265,8 @@ def make_prefix(work):
 # Main -------------------------------------------------------------------
 
 def same_tree(expected, actual):
-    comparison = filecmp.dircmp(expected, actual)
+    # The uninstaller zrlpack adds to our installer's payload is not the bench's.
+    comparison = filecmp.dircmp(expected, actual, ignore=["Uninstall.exe"])
     def clean(c):
         if c.left_only or c.right_only or c.diff_files or c.funny_files:
             return False
@@ -285,6 +278,7 @@ def same_tree(expected, actual):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", type=Path, default=ROOT / "build", help="the build whose dist/zrlpack packs")
     parser.add_argument("--size-mb", type=int, default=800)
     parser.add_argument("--files", type=int, default=12000)
     parser.add_argument("--runs", type=int, default=1, help="runs per contender; the table shows medians")
@@ -308,8 +302,7 @@ def main():
     file_count = sum(1 for p in payload.rglob("*") if p.is_file())
 
     contenders = args.only.split(",")
-    swapped, plain = pack(payload, work)
-    ours = build_ours(swapped, swapped.parent) if any(c.startswith("ours") for c in contenders) else None
+    ours, plain = build_ours(payload, work, args.build.resolve())
     nsis = build_nsis(payload, work) if "nsis" in contenders else None
     prefix = make_prefix(work)
 

@@ -34,7 +34,9 @@ add_dependencies(zrlsetup_stub zrl_icon pqstat_digest)
 target_link_options(zrlsetup_stub PRIVATE -municode -Wl,--large-address-aware -Wl,--file-alignment,0x1000)
 set_target_properties(zrlsetup_stub PROPERTIES OUTPUT_NAME zrlsetup-stub)
 
-# The release folder.
+# The release folder. It depends on the native zrlpack by file only: the
+# external project runs on every build, and its output keeps its time stamp
+# unless it was relinked, so nothing is packed again for nothing.
 set(template_src "${CMAKE_SOURCE_DIR}/zrlpack/template")
 file(GLOB_RECURSE template_files CONFIGURE_DEPENDS "${template_src}/*" "${CMAKE_SOURCE_DIR}/resources/skin/*")
 set(dist_docs "${CMAKE_SOURCE_DIR}/docs/zrlpack.md" "${CMAKE_SOURCE_DIR}/docs/recipe-api.md" "${CMAKE_SOURCE_DIR}/docs/deploy.md")
@@ -47,8 +49,10 @@ add_custom_command(OUTPUT "${ZRL_DIST_STAMP}"
   COMMAND "${CMAKE_COMMAND}" -E copy_directory "${CMAKE_SOURCE_DIR}/resources/skin" "${ZRL_DIST_DIR}/template/skin"
   COMMAND "${CMAKE_COMMAND}" -E copy "${ZRL_ICON_FILE}" "${ZRL_DIST_DIR}/template/icon.ico"
   COMMAND "${CMAKE_COMMAND}" -E copy ${dist_docs} "${ZRL_DIST_DIR}/docs"
+  COMMAND "${CMAKE_COMMAND}" -E tar czf "${CMAKE_BINARY_DIR}/zrlsetup-dist.tar.gz" dist
   COMMAND "${CMAKE_COMMAND}" -E touch "${ZRL_DIST_STAMP}"
-  DEPENDS zrlpack_host "${ZRL_ZRLPACK_HOST_DIR}/zrlpack" zrlpack zrlsetup_stub zrluninstall_generic zrl_icon
+  DEPENDS "${ZRL_ZRLPACK_HOST_DIR}/zrlpack" zrlpack zrlsetup_stub zrluninstall_generic zrl_icon
           "${ZRL_ICON_FILE}" ${template_files} ${dist_docs}
+  WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
   COMMENT "release folder ${ZRL_DIST_DIR}" VERBATIM)
 add_custom_target(dist ALL DEPENDS "${ZRL_DIST_STAMP}")
