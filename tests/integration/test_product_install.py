@@ -88,8 +88,8 @@ class ProductInstall(WineTestCase):
             "InstallLocation": ("sz", INSTALL_DIR),
             "InstallDate": ("sz", datetime.date.today().strftime("%Y%m%d")),
             # The installer's record of the deployed uninstall scripts, for the uninstaller's check.
-            "UninstDar0Sha256": ("sz", hashlib.sha256((chunks / "GLOBAL_VAR.LUAC").read_bytes()).hexdigest()),
-            "UninstDar1Sha256": ("sz", hashlib.sha256((chunks / "UNINSTSCRIPT.LUAC").read_bytes()).hexdigest()),
+            "UninstDar0Sha256": ("sz", hashlib.sha256(self.host(INSTALL_DIR + "\\Uninst.dar0").read_bytes()).hexdigest()),
+            "UninstDar1Sha256": ("sz", hashlib.sha256(self.host(INSTALL_DIR + "\\Uninst.dar1").read_bytes()).hexdigest()),
         })
         self.assertEqual(self.registry(HKCU_RUN)["Tarnwick"], ("sz", INSTALL_DIR + "\\TarnwickMain.exe /auto"))
 

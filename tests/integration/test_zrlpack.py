@@ -169,8 +169,22 @@ class Project(unittest.TestCase):
 
 
 class InstallUnderWine(WineTestCase):
-    """The template project, built as it is, installs and uninstalls."""
+    """The template project, built as it is, installs and uninstalls; zrlpack.exe
+    builds the same bytes on Windows as zrlpack on Linux."""
     timeout = 300
+
+    def test_the_windows_zrlpack_writes_the_same_installer(self):
+        work = Path(tempfile.mkdtemp(prefix="zrlpack-"))
+        self.addCleanup(shutil.rmtree, work, ignore_errors=True)
+        project = work / "项目"
+        self.assertEqual(zrlpack("init", project).returncode, 0)
+        (work / "linux").mkdir()
+        (work / "windows").mkdir()
+        self.assertEqual(zrlpack("build", project, "-o", work / "linux" / "setup.exe").returncode, 0)
+        code = self.run_program(DIST / "zrlpack.exe", "build", self.windows_path(project),
+                                "-o", self.windows_path(work / "windows" / "setup.exe"))
+        self.assertEqual(code, 0)
+        self.assertEqual(sha256(work / "windows" / "setup.exe"), sha256(work / "linux" / "setup.exe"))
 
     def test_template_installs_and_uninstalls(self):
         work = Path(tempfile.mkdtemp(prefix="zrlpack-"))

@@ -60,6 +60,7 @@ std::string BuildProject(const BuildOptions& options) {
     plan.product.name = Pick(options.name, project.name);
     plan.product.version = Pick(options.version, project.version);
     plan.product.publisher = Pick(options.publisher, project.publisher);
+    plan.scriptOverrides = {options.name, options.version, options.publisher};
     plan.product.description = project.description.empty() ? plan.product.name + " Setup" : project.description;
     plan.product.copyright = project.copyright;
     plan.recipeDir = Pick(options.recipe, project.recipe);

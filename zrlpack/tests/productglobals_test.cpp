@@ -32,20 +32,22 @@ std::string GlobalAfterRunning(const std::string& source, const char* name) {
 
 TEST(ProductGlobals, AppendedValuesWinAndReadBackExactly) {
     const std::string team = "global_product_name = \"Old\"\nglobal_version = \"0.1\"";
-    const zrlpack::ProductMetadata product{"Ledger \"中文\"\\\n\x01" "9", "2.3.4.5", "Acme\tLtd.", "", ""};
-    const std::string config = zrlpack::WithProductGlobals(team, product, 123456789012ull);
-    EXPECT_EQ(GlobalAfterRunning(config, "global_product_name"), product.name);
+    const zrlpack::ScriptOverrides overrides{"Ledger \"中文\"\\\n\x01" "9", "2.3.4.5", "Acme\tLtd."};
+    const std::string config = zrlpack::WithProductGlobals(team, overrides, 123456789012ull);
+    EXPECT_EQ(GlobalAfterRunning(config, "global_product_name"), *overrides.productName);
     EXPECT_EQ(GlobalAfterRunning(config, "global_version"), "2.3.4.5");
     EXPECT_EQ(GlobalAfterRunning(config, "global_company_name"), "Acme\tLtd.");
     EXPECT_EQ(GlobalAfterRunning(config, "global_payload_size"), "123456789012");
-    EXPECT_EQ(GlobalAfterRunning(zrlpack::WithProductGlobals(team, product, std::nullopt), "global_payload_size"),
-              "<nil>");
+    // Without overrides the team's own values stay.
+    const std::string untouched = zrlpack::WithProductGlobals(team, {}, std::nullopt);
+    EXPECT_EQ(GlobalAfterRunning(untouched, "global_payload_size"), "<nil>");
+    EXPECT_EQ(GlobalAfterRunning(untouched, "global_product_name"), "Old");
 }
 
 TEST(ProductGlobals, ErrorsInTheTeamsLinesKeepTheirLineNumbers) {
     const std::string team = "a = 1\nb = = 2\n";
     try {
-        zrlpack::recipe::CompileChunk(zrlpack::WithProductGlobals(team, {"N", "1", "P", "", ""}, 1), "global_var.lua",
+        zrlpack::recipe::CompileChunk(zrlpack::WithProductGlobals(team, {"N", "1", "P"}, 1), "global_var.lua",
                               "recipe/global_var.lua");
         FAIL() << "a syntax error compiled";
     } catch (const zrlpack::PackError& error) {

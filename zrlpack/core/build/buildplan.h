@@ -17,8 +17,16 @@ struct ProductMetadata {
     std::string copyright;
 };
 
+// Values the command line hands to the configuration script.
+struct ScriptOverrides {
+    std::optional<std::string> productName;   // global_product_name
+    std::optional<std::string> version;       // global_version
+    std::optional<std::string> publisher;     // global_company_name
+};
+
 struct BuildPlan {
     ProductMetadata product;
+    ScriptOverrides scriptOverrides;
     std::string recipeDir;                      // global_var.lua, instscript.lua, uninstscript.lua
     std::string skinDir;
     std::string payloadDir;                     // packed, unless payloadArchive is set

@@ -68,7 +68,7 @@ std::vector<std::vector<uint8_t>> BuildRecipeChunks(const BuildPlan& plan, std::
         const fs::path file = io::PathFromUtf8(plan.recipeDir) / recipe.source;
         const std::string display = io::PathToUtf8(file);
         std::string source = ReadText(file, display);
-        if (recipe.isConfiguration) source = WithProductGlobals(source, plan.product, payloadSize);
+        if (recipe.isConfiguration) source = WithProductGlobals(source, plan.scriptOverrides, payloadSize);
         if (plan.sourceChunks)
             chunks.emplace_back(source.begin(), source.end());
         else

@@ -24,14 +24,17 @@ std::string LuaStringLiteral(std::string_view text) {
     return literal + "\"";
 }
 
-std::string WithProductGlobals(std::string_view source, const ProductMetadata& product,
+std::string WithProductGlobals(std::string_view source, const ScriptOverrides& overrides,
                                std::optional<uint64_t> payloadSize) {
     std::string result(source);
     if (!result.empty() && result.back() != '\n') result += '\n';
-    result += "-- Set by zrlpack from the project's metadata.\n";
-    result += "global_product_name = " + LuaStringLiteral(product.name) + "\n";
-    result += "global_version = " + LuaStringLiteral(product.version) + "\n";
-    result += "global_company_name = " + LuaStringLiteral(product.publisher) + "\n";
+    result += "-- Set by zrlpack.\n";
+    const auto assign = [&result](const char* global, const std::optional<std::string>& value) {
+        if (value) result += std::string(global) + " = " + LuaStringLiteral(*value) + "\n";
+    };
+    assign("global_product_name", overrides.productName);
+    assign("global_version", overrides.version);
+    assign("global_company_name", overrides.publisher);
     if (payloadSize) result += "global_payload_size = " + std::to_string(*payloadSize) + "\n";
     return result;
 }

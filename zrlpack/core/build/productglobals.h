@@ -1,5 +1,5 @@
-// The product's metadata handed to the configuration script: assignments
-// appended after the team's own lines, so one template serves many products.
+// Values handed to the configuration script: assignments appended after the
+// team's own lines, so one template serves many products.
 #pragma once
 
 #include "build/buildplan.h"
@@ -11,10 +11,10 @@
 
 namespace zrlpack {
 
-// `source` with global_product_name, global_version and global_company_name
-// set from `product`, and global_payload_size when the payload size is known.
+// `source` with the overrides given (global_product_name, global_version,
+// global_company_name) and global_payload_size when the payload size is known.
 // Lines are only appended, so error line numbers stay those of the team's file.
-std::string WithProductGlobals(std::string_view source, const ProductMetadata& product,
+std::string WithProductGlobals(std::string_view source, const ScriptOverrides& overrides,
                                std::optional<uint64_t> payloadSize);
 
 // A Lua string literal that reads back as exactly `text` (any bytes).

@@ -2,8 +2,9 @@
 -- install recipe deploys this chunk beside the product (Uninst.dar0) for the
 -- uninstaller.
 --
--- zrlpack sets global_product_name, global_version and global_company_name from
--- zrlpack.json (or --name, --version, --publisher) after these lines, and
+-- zrlpack build --name, --version and --publisher set global_product_name,
+-- global_version and global_company_name after these lines (zrlpack.json's
+-- values go into the installer's version resource), and zrlpack always sets
 -- global_payload_size to the payload's unpacked size in bytes.
 global_product_name = "Sample App"
 global_version = "1.0.0.0"
