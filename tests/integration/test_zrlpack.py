@@ -72,6 +72,17 @@ class Project(unittest.TestCase):
         self.assertIn("zrlpack.json", again.stderr)
         self.assertEqual((self.project / "recipe" / "instscript.lua").read_text(), "-- mine\n")
 
+    def test_each_command_has_its_help(self):
+        for args, usage in ((["--help"], "usage: zrlpack <command>"), (["init", "--help"], "usage: zrlpack init DIR"),
+                            (["build", "--help"], "usage: zrlpack build DIR")):
+            with self.subTest(args=args):
+                result = zrlpack(*args)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertIn(usage, result.stdout)
+        bare = zrlpack()
+        self.assertEqual(bare.returncode, 2)
+        self.assertIn("no command given", bare.stderr)
+
     def test_two_builds_are_byte_identical(self):
         (self.work / "a").mkdir()
         (self.work / "b").mkdir()
