@@ -93,13 +93,19 @@ void ParsePaint(const std::string& v, Paint& p) {
     if (ParseColor(v, c)) { p.none = false; p.argb = c; p.gradient.clear(); }
 }
 
+// A number attribute; text that is no number, or not a finite one ("nan",
+// "1e999"), gives the fallback.
 double Number(const char* s, double fallback = 0) {
     if (!s || !*s) return fallback;
     char* end = nullptr;
     double v = std::strtod(s, &end);
     if (end && *end == '%') v /= 100;
-    return end == s ? fallback : v;
+    return end == s || !std::isfinite(v) ? fallback : v;
 }
+
+// Whether a pixel coordinate is one GDI+ can take as a float exactly enough:
+// finite and within the drawing bound.
+bool InRange(double v) { return std::fabs(v) <= limits::kMaxSvgCoordinate; }
 
 // Presentation attributes and the style attribute, applied over the inherited style.
 Style ReadStyle(const pugi::xml_node& node, Style s) {
@@ -149,7 +155,7 @@ Matrix ReadTransform(const char* text) {
             while (*p == ' ' || *p == ',') ++p;
             char* end;
             double x = std::strtod(p, &end);
-            if (end == p) break;
+            if (end == p || !std::isfinite(x)) break;
             v[n++] = x;
             p = end;
         }
@@ -280,7 +286,7 @@ bool ParsePathData(const std::string& d, PathBuilder& pb, std::string& error) {
         skip();
         char* end;
         v = std::strtod(p, &end);
-        if (end == p) return false;
+        if (end == p || !std::isfinite(v)) return false;
         p = end;
         return true;
     };
@@ -389,7 +395,8 @@ void Ellipse(PathBuilder& pb, double cx, double cy, double rx, double ry) {
 }
 
 uint32_t WithOpacity(uint32_t argb, double opacity) {
-    const double a = ((argb >> 24) & 255) * std::clamp(opacity, 0.0, 1.0);
+    const double clamped = opacity > 0 ? std::min(opacity, 1.0) : 0.0;   // NaN (inf times 0) as 0
+    const double a = ((argb >> 24) & 255) * clamped;
     return static_cast<uint32_t>(std::lround(a)) << 24 | (argb & 0xFFFFFF);
 }
 
@@ -506,9 +513,18 @@ private:
             return Fail("the shapes cover more than " + std::to_string(uint64_t(limits::kMaxSvgCoverage)) +
                         " pixels");
         }
+        for (const SvgFigure& f : pb.Figures()) {
+            for (double v : f.pts) {
+                if (!InRange(v)) return Fail("a shape's coordinates are out of range");
+            }
+        }
 
         SvgShape shape;
         if (!s.fill.none) shape.fill = MakeFill(s.fill, s.opacity * s.fillOpacity, m, minX, minY, maxX, maxY);
+        const SvgFill& f = shape.fill;
+        if (f.kind == SvgFill::Kind::Gradient && !(InRange(f.x1) && InRange(f.y1) && InRange(f.x2) && InRange(f.y2))) {
+            return Fail("a gradient's coordinates are out of range");
+        }
         if (stroked) {
             shape.stroked = true;
             shape.pen = pen;
