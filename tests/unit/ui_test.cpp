@@ -1203,8 +1203,8 @@ const HostileInput kHostileInputs[] = {
      "bad path data at offset 10"},
     {"GradientEndBeyondFloatRange", Loader::Image, "Image/a.svg",
      [] {
-         return SvgPackage(R"(<linearGradient id="g" gradientUnits="userSpaceOnUse" x2="1e300"><stop offset="0"/>)"
-                           R"(<stop offset="1"/></linearGradient><rect width="5" height="5" fill="url(#g)"/>)");
+         return SvgPackage(R"svg(<linearGradient id="g" gradientUnits="userSpaceOnUse" x2="1e300"><stop offset="0"/>)svg"
+                           R"svg(<stop offset="1"/></linearGradient><rect width="5" height="5" fill="url(#g)"/>)svg");
      },
      "a gradient's coordinates are out of range"},
     {"PointBeyondFloatRange", Loader::Image, "Image/a.svg",

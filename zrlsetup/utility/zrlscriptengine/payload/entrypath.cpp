@@ -1,7 +1,7 @@
 // Entry names to destination paths, and the places they take on disk.
 #include "entrypath.h"
 
-#include <unordered_set>
+#include <unordered_map>
 
 #include "casefold.h"
 
@@ -16,28 +16,37 @@ std::wstring EntryPath(const std::wstring& destDir, std::wstring_view name) {
     return path;
 }
 
+// Places form a tree: each component of an upper-cased name is looked up under
+// the place before it, so a name costs time in its length, however deep it is.
 std::vector<bool> FindSharedPlaces(const std::vector<EntryName>& entries) {
+    struct Place {
+        bool file = false, folder = false;
+    };
+    std::vector<Place> places(1);                     // 0: the destination
+    std::unordered_map<std::wstring, size_t> index;   // "<parent place>:<COMPONENT>" -> place
     std::vector<bool> shared(entries.size(), false);
-    std::unordered_set<std::wstring> files, folders;   // upper-case keys of the places taken so far
-    std::wstring key;
+    std::wstring name, key;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const std::wstring_view name = entries[i].name;
-        UpperCaseInvariant(name, key);
-        for (wchar_t& c : key)
-            if (c == L'/') c = L'\\';
+        UpperCaseInvariant(entries[i].name, name);
         bool clash = false;
-        for (size_t p = key.find(L'\\'); p != std::wstring::npos; p = key.find(L'\\', p + 1)) {
-            std::wstring folder = key.substr(0, p);
-            clash = clash || files.count(folder) != 0;
-            folders.insert(std::move(folder));
+        size_t place = 0, start = 0;
+        for (;;) {
+            size_t end = start;
+            while (end < name.size() && name[end] != L'/' && name[end] != L'\\') ++end;
+            key.assign(std::to_wstring(place));
+            key += L':';
+            key.append(name, start, end - start);
+            auto [found, added] = index.try_emplace(key, places.size());
+            if (added) places.emplace_back();
+            place = found->second;
+            if (end == name.size()) break;
+            clash = clash || places[place].file;   // a folder on the way where a file is
+            places[place].folder = true;
+            start = end + 1;
         }
-        if (entries[i].isDir) {
-            clash = clash || files.count(key) != 0;
-            folders.insert(key);
-        } else {
-            clash = clash || files.count(key) != 0 || folders.count(key) != 0;
-            files.insert(key);
-        }
+        Place& last = places[place];
+        clash = clash || last.file || (!entries[i].isDir && last.folder);
+        (entries[i].isDir ? last.folder : last.file) = true;
         shared[i] = clash;
     }
     return shared;
