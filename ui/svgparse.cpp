@@ -232,6 +232,12 @@ public:
         double dt = angle((x1p - cxp) / rx, (y1p - cyp) / ry, (-x1p - cxp) / rx, (-y1p - cyp) / ry);
         if (!sweep && dt > 0) dt -= 2 * kPi;
         if (sweep && dt < 0) dt += 2 * kPi;
+        // Ends so far apart that the radii overflow leave no centre or angle: the
+        // arc becomes its chord, which the shape's bounds then judge.
+        if (!std::isfinite(dt) || !std::isfinite(t1) || !std::isfinite(ccx) || !std::isfinite(ccy)) {
+            Line(x, y);
+            return;
+        }
         const int segs = static_cast<int>(std::ceil(std::fabs(dt) / (kPi / 2) - 1e-9));
         const double step = dt / std::max(segs, 1);
         const double k = 4.0 / 3 * std::tan(step / 4);

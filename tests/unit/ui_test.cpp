@@ -1207,6 +1207,9 @@ const HostileInput kHostileInputs[] = {
                            R"svg(<stop offset="1"/></linearGradient><rect width="5" height="5" fill="url(#g)"/>)svg");
      },
      "a gradient's coordinates are out of range"},
+    {"ArcWhoseRadiiOverflow", Loader::Image, "Image/a.svg",   // no centre: its chord, which a shape bound refuses
+     [] { return SvgPackage(R"(<path d="M0 0 a1 1 0 0 1 -1e308 1e308"/>)"); },
+     "not loaded: a shape "},
     {"PointBeyondFloatRange", Loader::Image, "Image/a.svg",
      [] { return SvgPackage(R"(<path d="M1e30 1e30 Z" stroke="red"/>)"); },
      "a shape's coordinates are out of range"},
