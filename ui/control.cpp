@@ -3,6 +3,7 @@
 
 #include "dpi.h"
 #include "paintmanager.h"
+#include "rectvalue.h"
 #include "zrlbase/textconv.h"
 
 #include <cwchar>
@@ -10,12 +11,7 @@
 
 namespace zui {
 
-bool ParseRectValue(const std::wstring& v, RECT& r) {
-    long l = 0, t = 0, rt = 0, b = 0;
-    if (std::swscanf(v.c_str(), L"%ld,%ld,%ld,%ld", &l, &t, &rt, &b) != 4) return false;
-    r = RECT{l, t, rt, b};
-    return true;
-}
+bool ParseRectValue(const std::wstring& v, RECT& r) { return ParseLtrb(v.c_str(), r); }
 
 bool ParseColorValue(const std::wstring& v, uint32_t& argb) {
     std::wstring s = v;

@@ -34,10 +34,4 @@ int MonitorDpi(HWND window) {
     return dpi;
 }
 
-RECT ScaleRect(const RECT& r, int scale) {
-    const int left = ScaleLength(r.left, scale), top = ScaleLength(r.top, scale);
-    const int width = ScaleLength(r.right - r.left, scale), height = ScaleLength(r.bottom - r.top, scale);
-    return RECT{left, top, left + width, top + height};
-}
-
 } // namespace zui

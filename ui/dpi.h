@@ -15,6 +15,10 @@ int MonitorDpi(HWND window);
 
 inline int ScaleLength(int v, int scale) { return ::MulDiv(v, scale, 100); }
 // Scales left, top, width and height each, then right = left + width, bottom = top + height.
-RECT ScaleRect(const RECT& r, int scale);
+inline RECT ScaleRect(const RECT& r, int scale) {
+    const int left = ScaleLength(r.left, scale), top = ScaleLength(r.top, scale);
+    const int width = ScaleLength(r.right - r.left, scale), height = ScaleLength(r.bottom - r.top, scale);
+    return RECT{left, top, left + width, top + height};
+}
 
 } // namespace zui

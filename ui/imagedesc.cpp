@@ -2,20 +2,15 @@
 #include "imagedesc.h"
 
 #include "dpi.h"
+#include "rectvalue.h"
 
-#include <cstdio>
 #include <utility>
 #include <vector>
 
 namespace zui {
 namespace {
 
-bool ParseRect(const std::string& v, RECT& r) {
-    long l, t, rt, b;
-    if (std::sscanf(v.c_str(), "%ld,%ld,%ld,%ld", &l, &t, &rt, &b) != 4) return false;
-    r = RECT{l, t, rt, b};
-    return true;
-}
+bool ParseRect(const std::string& v, RECT& r) { return ParseLtrb(v.c_str(), r); }
 
 // key='value' pairs in order; a bare text is the file name.
 std::vector<std::pair<std::string, std::string>> Keys(const std::string& text) {

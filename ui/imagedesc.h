@@ -1,8 +1,10 @@
 // Image descriptors of a layout: "Image/a.png" or
 // "file='Image/a.svg' source='0,0,14,14' source125='...' dest='0,1,14,15'".
+// Portable apart from RECT and MulDiv (the fuzz build gives it those two).
 #pragma once
 
-#include "imageloader.h"
+#include "imagevariant.h"
+#include "zipreader.h"
 
 #include <windows.h>
 #include <string>

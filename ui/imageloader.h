@@ -1,22 +1,14 @@
-// Image names to images: the DPI variant rules and a cache of decoded images.
+// Image names to images: a cache of decoded images (the DPI variant rules are in imagevariant.h).
 #pragma once
 
 #include "image.h"
+#include "imagevariant.h"
 #include "zipreader.h"
 
 #include <map>
 #include <string>
 
 namespace zui {
-
-// The name actually loaded for `file` at scale s, and whether a scaled
-// candidate was taken. SVG candidates are always taken; PNG (and other
-// raster) candidates only when the archive holds them; none at 100.
-struct ImageChoice {
-    std::string name;
-    bool candidateTaken = false;
-};
-ImageChoice ChooseImageVariant(const std::string& file, int scale, const ZipArchive& archive);
 
 class ImageCache {
 public:

@@ -1,32 +1,18 @@
-// XML layout parsing with pugixml.
+// Controls, window attributes and fonts made from a layout as it is read.
 #include "layoutbuilder.h"
 
 #include "containers.h"
 #include "controls.h"
 #include "paintmanager.h"
 #include "richedit.h"
-#include "skinlimits.h"
 #include "zrlbase/textconv.h"
-
-#include <pugixml.hpp>
 
 #include <new>
 
 namespace zui {
 namespace {
 
-std::wstring W(const char* s) { return zrl::Utf8ToWide(s); }
-
-void AddFont(const pugi::xml_node& node, SkinPaintManager& pm) {
-    FontDef def;
-    if (auto a = node.attribute("name")) def.face = W(a.value());
-    def.size = node.attribute("size").as_int(12);
-    def.bold = node.attribute("bold").as_bool();
-    def.underline = node.attribute("underline").as_bool();
-    def.italic = node.attribute("italic").as_bool();
-    def.shared = node.attribute("shared").as_bool();
-    pm.Fonts().Add(node.attribute("id").as_int(-1), def, node.attribute("default").as_bool());
-}
+std::wstring W(std::string_view s) { return zrl::Utf8ToWide(s); }
 
 } // namespace
 
@@ -44,116 +30,61 @@ std::unique_ptr<Control> CreateControl(const std::wstring& c) {
     return nullptr;
 }
 
-bool LayoutBuilder::ReadXml(const std::string& file, std::vector<uint8_t>& bytes) {
-    std::string why;
-    if (!archive_.Read(file, bytes, &why)) {
-        error_ = "cannot read " + file + ": " + why;
-        return false;
-    }
-    xmlBytes_ += bytes.size();
-    if (xmlBytes_ > limits::kMaxLayoutBytes) {
-        error_ = file + " brings the layout's XML over the " + std::to_string(limits::kMaxLayoutBytes >> 20) +
-                 " MiB layout limit";
-        return false;
-    }
+void LayoutBuilder::SetWindowAttribute(std::string_view name, std::string_view value) {
+    pm_.SetWindowAttribute(W(name), W(value));
+}
+
+void LayoutBuilder::AddFont(const LayoutFont& font) {
+    FontDef def;
+    if (font.face) def.face = W(*font.face);
+    def.size = font.size;
+    def.bold = font.bold;
+    def.underline = font.underline;
+    def.italic = font.italic;
+    def.shared = font.shared;
+    pm_.Fonts().Add(font.id, def, font.isDefault);
+}
+
+bool LayoutBuilder::BeginControl(std::string_view className) {
+    const std::wstring name = W(className);
+    std::unique_ptr<Control> control = CreateControl(name);
+    if (!control && custom_) control = custom_(name);
+    if (!control) return false;
+    open_.push_back(std::move(control));
     return true;
 }
 
-// Font elements and window attributes of an included file; controls there are not taken.
-bool LayoutBuilder::Include(const std::string& file, int depth) {
-    // Includes fan out (a file may include another many times), so their
-    // number is budgeted per build as well as their depth.
-    if (++includes_ > limits::kMaxIncludes) {
-        error_ = std::string("more than ") + std::to_string(limits::kMaxIncludes) + " includes (at " + file + ")";
-        return false;
-    }
-    if (depth > limits::kMaxIncludeDepth) {
-        error_ = std::string("includes nested more than ") + std::to_string(limits::kMaxIncludeDepth) + " deep (at " +
-                 file + ")";
-        return false;
-    }
-    std::vector<uint8_t> bytes;
-    if (!ReadXml(file, bytes)) return false;
-    pugi::xml_document doc;
-    if (!doc.load_buffer(bytes.data(), bytes.size())) {
-        error_ = "bad XML in " + file;
-        return false;
-    }
-    for (pugi::xml_node node : doc.document_element().children()) {
-        const std::string name = node.name();
-        if (name == "Font") {
-            AddFont(node, pm_);
-        } else if (name == "Include") {
-            if (!Include(node.attribute("source").value(), depth + 1)) return false;
-        }
-    }
-    return true;
+void LayoutBuilder::SetAttribute(std::string_view name, std::string_view value) {
+    open_.back()->SetAttribute(W(name), W(value));
 }
 
-std::unique_ptr<Control> LayoutBuilder::BuildNode(const void* raw, int depth) {
-    const pugi::xml_node& node = *static_cast<const pugi::xml_node*>(raw);
-    if (depth > limits::kMaxControlDepth) {
-        error_ = std::string("controls nested more than ") + std::to_string(limits::kMaxControlDepth) + " deep";
-        return nullptr;
-    }
-    if (++controls_ > limits::kMaxControls) {
-        error_ = std::string("more than ") + std::to_string(limits::kMaxControls) + " controls";
-        return nullptr;
-    }
-    const std::wstring className = W(node.name());
-    std::unique_ptr<Control> control = CreateControl(className);
-    if (!control && custom_) control = custom_(className);
-    if (!control) { error_ = "unknown control class " + std::string(node.name()); return nullptr; }
-    for (pugi::xml_attribute a : node.attributes()) control->SetAttribute(W(a.name()), W(a.value()));
-    if (Container* container = control->AsContainer()) {
-        for (pugi::xml_node child : node.children()) {
-            if (child.type() != pugi::node_element) continue;
-            std::unique_ptr<Control> c = BuildNode(&child, depth + 1);
-            if (!c) return nullptr;
-            container->Add(std::move(c));
-        }
-    }
-    return control;
+bool LayoutBuilder::TakesChildren() const { return open_.back()->AsContainer() != nullptr; }
+
+void LayoutBuilder::EndControl() {
+    std::unique_ptr<Control> control = std::move(open_.back());
+    open_.pop_back();
+    if (open_.empty()) root_ = std::move(control);
+    else open_.back()->AsContainer()->Add(std::move(control));
 }
 
 std::unique_ptr<Control> LayoutBuilder::Build(const std::string& skinFile) {
-    xmlBytes_ = 0;
-    includes_ = 0;
-    controls_ = 0;
     error_.clear();
+    open_.clear();
+    root_.reset();
     try {
-        return BuildWindow(skinFile);
+        LayoutReader reader(archive_, *this);
+        const bool read = reader.Read(skinFile);
+        open_.clear();   // what a failed read left half-built
+        if (!read) {
+            error_ = reader.Error();
+            root_.reset();
+        }
     } catch (const std::bad_alloc&) {
         error_ = "out of memory";   // the window is built on WM_CREATE: nothing may leave it by exception
-        return nullptr;
+        open_.clear();
+        root_.reset();
     }
-}
-
-std::unique_ptr<Control> LayoutBuilder::BuildWindow(const std::string& skinFile) {
-    std::vector<uint8_t> bytes;
-    if (!ReadXml(skinFile, bytes)) return nullptr;
-    pugi::xml_document doc;
-    pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size());
-    if (!parsed) { error_ = std::string("bad XML: ") + parsed.description(); return nullptr; }
-    pugi::xml_node window = doc.child("Window");
-    if (!window) { error_ = "no Window element"; return nullptr; }
-
-    for (pugi::xml_attribute a : window.attributes()) pm_.SetWindowAttribute(W(a.name()), W(a.value()));
-    std::unique_ptr<Control> root;
-    for (pugi::xml_node node : window.children()) {
-        if (node.type() != pugi::node_element) continue;
-        const std::string name = node.name();
-        if (name == "Include") {
-            if (!Include(node.attribute("source").value(), 0)) return nullptr;
-        } else if (name == "Font") {
-            AddFont(node, pm_);
-        } else if (!root) {
-            root = BuildNode(&node, 0);
-            if (!root) return nullptr;
-        }
-    }
-    if (!root) error_ = "the layout has no control";
-    return root;
+    return std::move(root_);
 }
 
 } // namespace zui

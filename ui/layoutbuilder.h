@@ -1,13 +1,16 @@
-// Builds a control tree from an XML layout in the skin archive: the window
-// element's attributes, Include, Font and the control elements.
+// Builds a control tree from an XML layout in the skin archive: the layout is
+// read by LayoutReader (layoutreader.h); this side makes the controls, the
+// window's attributes and its fonts.
 #pragma once
 
 #include "control.h"
+#include "layoutreader.h"
 #include "zipreader.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zui {
 
@@ -19,7 +22,7 @@ using CustomControlFactory = std::function<std::unique_ptr<Control>(const std::w
 // Makes a control of a known class name, or null.
 std::unique_ptr<Control> CreateControl(const std::wstring& className);
 
-class LayoutBuilder {
+class LayoutBuilder : private LayoutTarget {
 public:
     LayoutBuilder(const ZipArchive& archive, SkinPaintManager& pm) : archive_(archive), pm_(pm) {}
     void SetCustomFactory(CustomControlFactory f) { custom_ = std::move(f); }
@@ -28,20 +31,19 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
-    std::unique_ptr<Control> BuildWindow(const std::string& skinFile);
-    // Reads an XML file of the layout, charged to the build's byte budget.
-    bool ReadXml(const std::string& file, std::vector<uint8_t>& bytes);
-    bool Include(const std::string& file, int depth);
-    std::unique_ptr<Control> BuildNode(const void* node, int depth);
+    void SetWindowAttribute(std::string_view name, std::string_view value) override;
+    void AddFont(const LayoutFont& font) override;
+    bool BeginControl(std::string_view className) override;
+    void SetAttribute(std::string_view name, std::string_view value) override;
+    bool TakesChildren() const override;
+    void EndControl() override;
 
     const ZipArchive& archive_;
     SkinPaintManager& pm_;
     CustomControlFactory custom_;
     std::string error_;
-    // What this build has spent of its budgets (ui/skinlimits.h).
-    size_t xmlBytes_ = 0;
-    int includes_ = 0;
-    int controls_ = 0;
+    std::vector<std::unique_ptr<Control>> open_;   // controls begun and not yet ended, outermost first
+    std::unique_ptr<Control> root_;
 };
 
 } // namespace zui

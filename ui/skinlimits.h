@@ -14,6 +14,11 @@ namespace zui::limits {
 constexpr uint32_t kMaxEntryBytes = 32u << 20;
 constexpr uint32_t kMaxDeflateRatio = 1032;
 
+// Rectangles in layouts and image descriptors: each coordinate at most 2^20
+// in magnitude (far beyond any window or image), so widths, heights and their
+// scaling to 200 % stay well inside 32 bits.
+constexpr long long kMaxCoordinate = 1 << 20;
+
 // Layouts: one build reads at most 4 MiB of XML (the layout and its includes),
 // follows at most 64 Include elements, 8 deep, and makes at most 4096 controls
 // nested at most 64 deep.
@@ -41,5 +46,9 @@ constexpr int kMaxSvgShapeEdges = 4096;
 constexpr double kMaxSvgShapeRows = double(512u << 10);
 constexpr double kMaxSvgRows = double(2u << 20);
 constexpr double kMaxSvgCoverage = double(32u << 20);
+// Every coordinate handed to GDI+ (shape points, gradient ends, in pixels) is
+// finite and at most 2^24 in magnitude, where floats still hold whole pixels;
+// the document's numbers must be finite ("nan" and "1e999" are not numbers).
+constexpr double kMaxSvgCoordinate = double(1u << 24);
 
 } // namespace zui::limits

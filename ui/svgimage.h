@@ -1,6 +1,4 @@
-// Renders the SVG subset skins use, on GDI+: rect (rounded), circle, ellipse,
-// line, path (M L H V C S Q T A Z, absolute and relative), groups with
-// translate/scale, fill and stroke with solid colours or linear gradients, opacity.
+// Renders the SVG subset skins use (svgparse.h) on GDI+.
 #pragma once
 
 #include "image.h"

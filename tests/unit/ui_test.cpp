@@ -188,6 +188,10 @@ TEST(ImageDescriptors, SourceAndDestFollowTheScaleRules) {
         // Keys apply in order: a later source replaces an earlier source125.
         {"file='Image/c.svg' source125='5,0,23,18' source='14,0,28,14'", 125, "Image/c@125.svg", "18,0,36,18", "-"},
         {"Image/p.png", 150, "Image/p.png", "-", "-"},
+        // Coordinates beyond 2^20 (whose width would overflow when scaled) are refused like bad text.
+        {"file='Image/p.png' dest='-2147483648,0,2147483647,0' source=' -1048576, 0,+1048576,7'", 100, "Image/p.png",
+         "-1048576,0,1048576,7", "-"},
+        {"file='Image/c.svg' source='0,0,1048577,1' dest='0,0,1,x'", 200, "Image/c@200.svg", "-", "-"},
     };
     for (const auto& c : cases) {
         zui::ImageDesc d;
@@ -1193,6 +1197,22 @@ const HostileInput kHostileInputs[] = {
          return SvgPackage(shapes);
      },
      "a shape whose edges span more than 524288 pixel rows"},
+    // Only finite coordinates within float's whole pixels reach GDI+.
+    {"PathDataNotANumber", Loader::Image, "Image/a.svg",
+     [] { return SvgPackage(R"(<path d="M0 0 L5 5 M nan nan"/>)"); },
+     "bad path data at offset 10"},
+    {"GradientEndBeyondFloatRange", Loader::Image, "Image/a.svg",
+     [] {
+         return SvgPackage(R"svg(<linearGradient id="g" gradientUnits="userSpaceOnUse" x2="1e300"><stop offset="0"/>)svg"
+                           R"svg(<stop offset="1"/></linearGradient><rect width="5" height="5" fill="url(#g)"/>)svg");
+     },
+     "a gradient's coordinates are out of range"},
+    {"ArcWhoseRadiiOverflow", Loader::Image, "Image/a.svg",   // no centre: its chord, which a shape bound refuses
+     [] { return SvgPackage(R"(<path d="M0 0 a1 1 0 0 1 -1e308 1e308"/>)"); },
+     "not loaded: a shape "},
+    {"PointBeyondFloatRange", Loader::Image, "Image/a.svg",
+     [] { return SvgPackage(R"(<path d="M1e30 1e30 Z" stroke="red"/>)"); },
+     "a shape's coordinates are out of range"},
     {"ShapesCoveringTooManyPixels", Loader::Image, "Image/a.svg",
      [] {
          std::string shapes;

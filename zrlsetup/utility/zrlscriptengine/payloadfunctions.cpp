@@ -10,6 +10,7 @@
 #include "scriptcallback.h"
 #include "zrlscriptengine.h"
 #include "payload/extractor.h"
+#include "payload/filesource.h"
 #include "zrlbase/unique_handle.h"
 #include "jvbase/trace.h"
 

@@ -32,32 +32,6 @@ const uint8_t* MemorySource::View(uint64_t offset, size_t size) const {
     return data_ + offset;
 }
 
-FileSource::FileSource(HANDLE file) : file_(file) {
-    LARGE_INTEGER size{};
-    if (::GetFileSizeEx(file, &size)) size_ = static_cast<uint64_t>(size.QuadPart);
-}
-
-bool FileSource::ReadAt(uint64_t offset, void* buffer, size_t size, size_t* got) const {
-    *got = 0;
-    if (offset >= size_) return true;
-    size = static_cast<size_t>(std::min<uint64_t>(size, size_ - offset));
-    while (*got < size) {
-        OVERLAPPED at{};
-        const uint64_t position = offset + *got;
-        at.Offset = static_cast<DWORD>(position);
-        at.OffsetHigh = static_cast<DWORD>(position >> 32);
-        const DWORD want = static_cast<DWORD>(std::min<size_t>(size - *got, 1u << 30));
-        DWORD read = 0;
-        if (!::ReadFile(file_, static_cast<uint8_t*>(buffer) + *got, want, &read, &at)) {
-            if (::GetLastError() == ERROR_HANDLE_EOF) break;
-            return false;
-        }
-        if (read == 0) break;
-        *got += read;
-    }
-    return true;
-}
-
 LookStream::LookStream(const ByteSource& source, size_t bufferSize) : buffer_(bufferSize) {
     seek_.vt.Read = &LookStream::Read;
     seek_.vt.Seek = &LookStream::Seek;
@@ -89,10 +63,10 @@ SRes LookStream::Seek(ISeekInStreamPtr p, Int64* position, ESzSeek origin) {
     case SZ_SEEK_SET: base = 0; break;
     case SZ_SEEK_CUR: base = static_cast<Int64>(self->position); break;
     case SZ_SEEK_END: base = static_cast<Int64>(self->source->Size()); break;
-    default: return ERROR_INVALID_PARAMETER;
+    default: return SZ_ERROR_PARAM;
     }
     const Int64 target = base + *position;
-    if (target < 0) return ERROR_INVALID_PARAMETER;
+    if (target < 0) return SZ_ERROR_PARAM;
     self->position = static_cast<uint64_t>(target);
     *position = target;
     return SZ_OK;

@@ -1,9 +1,9 @@
 // Where an archive's bytes come from: a resource read where it lies (its first
-// two bytes exchanged back on the fly) or a file read by position. Sources are
-// shared by the extraction threads, so reads never move a shared position.
+// two bytes exchanged back on the fly) or a file read by position
+// (filesource.h). Sources are shared by the extraction threads, so reads never
+// move a shared position. Plain portable code: the fuzz targets build it too.
 #pragma once
 
-#include <windows.h>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -36,18 +36,6 @@ private:
     const uint8_t* data_;
     size_t size_;
     uint8_t head_[2] = {0, 0};   // the first two bytes as the archive has them
-};
-
-// An open file read with positioned ReadFile calls, safe from several threads.
-class FileSource final : public ByteSource {
-public:
-    explicit FileSource(HANDLE file);
-    uint64_t Size() const override { return size_; }
-    bool ReadAt(uint64_t offset, void* buffer, size_t size, size_t* got) const override;
-
-private:
-    HANDLE file_;
-    uint64_t size_ = 0;
 };
 
 // The decoder library's look-ahead input stream over a source, with a read

@@ -13,11 +13,12 @@
 #include <vector>
 
 #include <7z.h>
-#include <7zAlloc.h>
 #include <7zCrc.h>
 
+#include "archivedb.h"
 #include "entrypath.h"
 #include "folderstream.h"
+#include "foldermaker.h"
 #include "zrlbase/unique_handle.h"
 #include "jvbase/trace.h"
 
@@ -29,8 +30,6 @@ constexpr UInt32 kNoFolder = static_cast<UInt32>(-1);
 constexpr int kNoDecision = INT_MIN;
 constexpr int kAbort = 2;
 
-const ISzAlloc kAlloc = {SzAlloc, SzFree};
-const ISzAlloc kAllocTemp = {SzAllocTemp, SzFreeTemp};
 
 enum class Outcome : uint8_t { Pending, Written, CreateFailed, Skipped, Failed };
 
@@ -387,21 +386,7 @@ void Run::ProcessFolder(uint32_t folder, FolderMaker& folders) {
             std::unique_lock<std::mutex> lock(wholeBlock_);
             writer.SetBlockLock(&lock);
             zrl::ScopeExit unset([&] { writer.SetBlockLock(nullptr); });
-            LookStream look(source_);
-            UInt32 blockIndex = 0xFFFFFFFF;
-            Byte* buffer = nullptr;
-            size_t bufferSize = 0;
-            zrl::ScopeExit release([&] { ISzAlloc_Free(&kAlloc, buffer); });
-            for (uint32_t i = db_.FolderToFile[folder]; i < db_.NumFiles && result == SZ_OK; ++i) {
-                if (db_.FileToFolder[i] != folder) {
-                    if (db_.FileToFolder[i] != kNoFolder) break;
-                    continue;
-                }
-                size_t offset = 0, size = 0;
-                result = SzArEx_Extract(&db_, look.Stream(), i, &blockIndex, &buffer, &bufferSize,
-                                        &offset, &size, &kAlloc, &kAllocTemp);
-                if (result == SZ_OK && !writer.Consume(buffer + offset, size)) result = kStoppedBySink;
-            }
+            result = DecodeWholeFolder(db_, folder, source_, writer);
         }
     } catch (const std::bad_alloc&) {
         result = SZ_ERROR_MEM;
@@ -443,15 +428,11 @@ void Run::Decide(uint32_t entry, int action) {
 
 bool Run::CheckNames() {
     paths_.resize(db_.NumFiles);
-    std::vector<UInt16> name;
     for (uint32_t i = 0; i < db_.NumFiles; ++i) {
-        name.resize(SzArEx_GetFileNameUtf16(&db_, i, nullptr));
-        SzArEx_GetFileNameUtf16(&db_, i, name.data());
-        const std::wstring_view text(reinterpret_cast<const wchar_t*>(name.data()), name.empty() ? 0 : name.size() - 1);
+        const std::wstring text = EntryNameUnits(db_, i);
         if (!IsSafeEntryName(text)) {
-            const std::wstring shown(text);
             TRACE(L"Fun:%s, Description:entry \"%s\" would land outside %s, archive refused\r\n",
-                  kFunction, shown.c_str(), destDir_.c_str());
+                  kFunction, text.c_str(), destDir_.c_str());
             return false;
         }
         paths_[i] = EntryPath(destDir_, text);
@@ -567,12 +548,9 @@ unsigned WorkerCount(const CSzArEx& db, const ExtractOptions& options, unsigned*
 
 int ExtractArchiveToDirectory(const ByteSource& source, const std::wstring& destDir,
                               const ExtractCallbacks& callbacks, const ExtractOptions& options) {
-    CrcGenerateTable();
-    LookStream look(source);
-    CSzArEx db;
-    SzArEx_Init(&db);
-    zrl::ScopeExit freeDb([&] { SzArEx_Free(&db, &kAlloc); });
-    const SRes opened = SzArEx_Open(&db, look.Stream(), &kAlloc, &kAllocTemp);
+    ArchiveDb archive;
+    const SRes opened = archive.Open(source);
+    const CSzArEx& db = archive.Get();
     if (opened != SZ_OK) {
         TRACE(L"Fun:%s, Description:archive not opened, code %d\r\n", kFunction, static_cast<int>(opened));
         return opened;

@@ -22,6 +22,8 @@ constexpr size_t kOutSlice = 1 << 20;   // output handed on per step
 constexpr size_t kInChunk = 1 << 20;    // input read per step when the source has no view
 
 const ISzAlloc kAlloc = {SzAlloc, SzFree};
+const ISzAlloc kAllocTemp = {SzAllocTemp, SzFreeTemp};
+constexpr UInt32 kNoFolder = static_cast<UInt32>(-1);
 
 struct Plan {
     bool lzma2 = false;
@@ -279,6 +281,29 @@ SRes StreamFolder(const CSzArEx& db, uint32_t folderIndex, const ByteSource& sou
     if (SzBitWithVals_Check(&db.db.FolderCRCs, folderIndex) && crc.Digest() != db.db.FolderCRCs.Vals[folderIndex])
         return SZ_ERROR_CRC;
     return SZ_OK;
+}
+
+SRes DecodeWholeFolder(const CSzArEx& db, uint32_t folder, const ByteSource& source, FolderSink& sink) {
+    LookStream look(source);
+    UInt32 blockIndex = 0xFFFFFFFF;   // the library's cache: which block `buffer` holds
+    Byte* buffer = nullptr;
+    size_t bufferSize = 0;
+    struct Release {
+        Byte*& buffer;
+        ~Release() { ISzAlloc_Free(&kAlloc, buffer); }
+    } release{buffer};
+    SRes result = SZ_OK;
+    for (uint32_t i = db.FolderToFile[folder]; i < db.NumFiles && result == SZ_OK; ++i) {
+        if (db.FileToFolder[i] != folder) {
+            if (db.FileToFolder[i] != kNoFolder) break;
+            continue;
+        }
+        size_t offset = 0, size = 0;
+        result = SzArEx_Extract(&db, look.Stream(), i, &blockIndex, &buffer, &bufferSize, &offset, &size, &kAlloc,
+                                &kAllocTemp);
+        if (result == SZ_OK && !sink.Consume(buffer + offset, size)) result = kStoppedBySink;
+    }
+    return result;
 }
 
 } // namespace zrl::payload

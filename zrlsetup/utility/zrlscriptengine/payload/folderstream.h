@@ -2,7 +2,8 @@
 // optionally followed by the x86 branch filter (BCJ): the output is handed on
 // in slices as it comes out, with memory bounded by the dictionary (never more
 // than the block) and about a megabyte of buffers. Other coder chains are not
-// streamed; the caller decodes them through the library's whole-block path.
+// streamed: DecodeWholeFolder takes them through the library's whole-block path.
+// Plain portable code: the fuzz targets build it too.
 #pragma once
 
 #include <atomic>
@@ -32,5 +33,10 @@ bool CanStreamFolder(const CSzArEx& db, uint32_t folder, uint64_t* memory);
 // Decodes the block through `sink`; checks the block's own CRC when the
 // archive has one. SZ_OK, a library error code, or kStoppedBySink.
 SRes StreamFolder(const CSzArEx& db, uint32_t folder, const ByteSource& source, FolderSink& sink);
+
+// Decodes the block with the library's whole-block decoder (any coder chain it
+// knows), which holds the whole block in memory, then hands each of its
+// entries' bytes to `sink` in archive order. Same results as StreamFolder.
+SRes DecodeWholeFolder(const CSzArEx& db, uint32_t folder, const ByteSource& source, FolderSink& sink);
 
 } // namespace zrl::payload
