@@ -15,10 +15,14 @@ namespace zrlpack::payload {
 
 enum class MatchFinder { BinaryTree4, HashChain4 };
 
+// The defaults: the encoder's fast mode (level below 5) with a binary-tree match
+// finder and 64 fast bytes. On a mixed payload it packed in about two thirds of
+// level 7's CPU time for an archive about 3 % larger (bench/pack_bench.py
+// compares whole runs with other packers).
 struct LzmaSettings {
-    int level = 7;                        // 0..9; fills in what is left 0 below, as the LZMA SDK does
+    int level = 3;                        // 0..9; fills in what is left 0 below, as the LZMA SDK does
     uint32_t dictionarySize = 16u << 20;  // 4 KB .. 128 MB (a block never gets more than its size)
-    int fastBytes = 0;                    // 5..273; 0: 32 below level 7, 64 from it
+    int fastBytes = 64;                   // 5..273; 0: 32 below level 7, 64 from it
     MatchFinder matchFinder = MatchFinder::BinaryTree4;
     uint32_t matchCycles = 0;             // 0: from fast bytes
 };

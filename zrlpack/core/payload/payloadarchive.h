@@ -15,7 +15,7 @@ namespace zrlpack::payload {
 
 struct PayloadOptions {
     uint64_t blockSize = 32u << 20;   // bytes of files per solid block (a larger file is a block of its own)
-    LzmaSettings lzma;                // level 7, 16 MB dictionary, binary tree, 64 fast bytes
+    LzmaSettings lzma;                // fast mode, 16 MB dictionary, binary tree, 64 fast bytes
     unsigned threads = 0;             // 0: the processor count, within the memory budget
     uint64_t memoryBudget = 0;        // 0: 1 GB in a 32-bit build, 8 GB in a 64-bit one
     uint64_t memoryPerBlock = 64u << 20;   // packed bytes a waiting block keeps in memory; the rest
