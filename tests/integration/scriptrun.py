@@ -5,8 +5,26 @@ import subprocess
 
 from winetest import TOOLS, WineTestCase, read_text
 
-# put(key, ...) records the values a call returned: "key=v1,v2" (no value: "key=").
-PRELUDE = r'''
+# Lua helpers every snippet can use (WAIT_HELPERS also stands alone, for child scripts):
+# put(key, ...) records the values a call returned: "key=v1,v2" (no value: "key=");
+# exists(path); wait_until(predicate [, what]) sleeps until predicate() holds and raises
+# an error after ten minutes, so a broken test still ends and says what it waited for.
+WAIT_HELPERS = r'''
+local native_sleep = GLibTab["kernel32"]:Get("Sleep")
+function exists(path)
+  local f = io.open(path, "rb")
+  if f then f:close() return true end
+  return false
+end
+function wait_until(predicate, what)
+  local deadline = os.time() + 600
+  while not predicate() do
+    if os.time() > deadline then error("waited in vain for " .. (what or "a condition")) end
+    native_sleep(50)
+  end
+end
+'''
+PRELUDE = WAIT_HELPERS + r'''
 local results = io.open(RESULTS, "wb")
 function put(key, ...)
   local parts = {}
