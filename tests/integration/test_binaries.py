@@ -1,7 +1,6 @@
 """What the built binaries import, and that a planted DLL beside the installer
 is never loaded."""
 import re
-import shutil
 import subprocess
 import unittest
 

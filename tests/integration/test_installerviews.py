@@ -159,8 +159,13 @@ class Views(InstallerViewsTest):
                 body, _, _ = self.shot("start-%d" % scale, scale)
                 self.assert_matches(body, "start-%d" % scale)
 
+                progress_views = self.paints("installer view progress")
+                completed = self.paints("installer view complete")
                 self.click((scaled(INSTALL_BUTTON[0], scale), scaled(INSTALL_BUTTON[1], scale)))
-                time.sleep(3)   # the bar moves; the extraction has begun and lasts some seconds more
+                # The progress view is drawn and its bar has moved: the picture is taken at once,
+                # while the recipe still waits before its extraction (2 s) or extracts.
+                self.wait_painted("installer view progress", progress_views + 1)
+                self.assertTrue(wait_for(lambda: self.read_bar()[0] > 0), "the bar did not move")
                 low, _ = self.read_bar()
                 body, full, inset = self.shot("progress-%d" % scale, scale)
                 high, _ = self.read_bar()
@@ -172,8 +177,7 @@ class Views(InstallerViewsTest):
                            scaled(r[2], scale) + 1, scaled(r[3], scale) - inset + 1) for r in (BAR, LABEL)]
                 self.assert_matches(body, "progress-%d" % scale, masked)
 
-                self.assertTrue(wait_for(lambda: "3014" in read_text(heard), timeout=180), "the install did not end")
-                time.sleep(1)
+                self.wait_completed(heard, completed)
                 body, _, _ = self.shot("complete-%d" % scale, scale)
                 self.assert_matches(body, "complete-%d" % scale)
                 self.close_completed(setup, scale)

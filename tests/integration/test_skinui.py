@@ -26,6 +26,7 @@ LAYOUT_100 = {
     2: {"BtnStart": (190, 280, 410, 324)},
 }
 BACKGROUNDS = {0: "Image/BkViewInit", 1: "Image/InstallBk0", 2: "Image/BkViewComplete"}
+FIRST_PAINT = "kq painted: SkinViewTest\r\n"   # the toolkit's trace line once the window is drawn
 # The selected check-box cell (index 3) at each scale: explicit at 125 and 175, scaled otherwise.
 CHECK_CELL = {100: (42, 0, 56, 14), 125: (54, 0, 72, 18), 150: (63, 0, 84, 21), 175: (75, 0, 100, 25),
               200: (84, 0, 112, 28)}
@@ -140,10 +141,11 @@ class SkinUiTest(WineTestCase):
         """Starts skinview and waits for its report; returns (process, report path)."""
         report = "C:\\skinview-%d.txt" % time.monotonic_ns()
         args = [self.windows_path(skin), report, page] + ([skin_file] if skin_file else [])
+        painted = self.trace().count(FIRST_PAINT)
         process = self.start_program(SKINVIEW, *args)
         path = self.host(report)
-        self.assertTrue(wait_for(lambda: "\nready\n" in read_text(path), 60), read_text(path) or "no report")
-        time.sleep(1.0)   # first paint
+        self.assertTrue(wait_for(lambda: "\nready\n" in read_text(path), 120), read_text(path) or "no report")
+        self.assertTrue(wait_for(lambda: self.trace().count(FIRST_PAINT) > painted), "the window was not drawn")
         return process, path
 
     def close(self, process):
@@ -370,13 +372,13 @@ class SkinUiTest(WineTestCase):
         self.assertTrue(wait_for(lambda: read_text(path).count("event setfocus ShouldStartWithWindowsChk") > before, 10))
         # The focus ring is drawn around the focused control (here the last option, 2 px outside its box).
         r = report.controls()["ShouldStartWithWindowsChk"][0]
-        time.sleep(0.5)
-        shot = self.screenshot("focus")
-        ring = [self.pixel(shot, left + r[0] - dx, top + (r[1] + r[3]) // 2) for dx in range(0, 5)]
-        self.assertIn("165DFF", ring)
+
+        def ring(name):
+            shot = self.screenshot(name)
+            return [self.pixel(shot, left + r[0] - dx, top + (r[1] + r[3]) // 2) for dx in range(0, 5)]
+        self.assertTrue(wait_for(lambda: "165DFF" in ring("focus"), 60), ring("focus"))
         self.xdotool("key", "Tab")      # the ring moves on with the focus
-        self.assertTrue(wait_for(lambda: "165DFF" not in [
-            self.pixel(self.screenshot("focus2"), left + r[0] - dx, top + (r[1] + r[3]) // 2) for dx in range(0, 5)], 5))
+        self.assertTrue(wait_for(lambda: "165DFF" not in ring("focus2"), 60))
         self.xdotool("key", "shift+Tab")
         # Space toggles the focused option; Enter presses a focused button.
         self.xdotool("key", "space")
@@ -427,7 +429,7 @@ class SkinUiTest(WineTestCase):
         self.assertEqual(report.images("AnimWebp")[0][2], "2")
         left, top = report.rect("window")[:2]
         seen = {"AnimGif": set(), "AnimWebp": set()}
-        deadline = time.monotonic() + 15
+        deadline = time.monotonic() + 120   # ends as soon as both frames of both were seen
         while time.monotonic() < deadline and not all(len(v) == 2 for v in seen.values()):
             shot = self.screenshot("anim")
             for name, (x, y) in (("AnimGif", (40, 50)), ("AnimWebp", (160, 50))):

@@ -26,8 +26,9 @@ def read_text(path, default=""):
         return default
 
 
-def wait_for(predicate, timeout=30.0, interval=0.1):
-    """Polls until predicate() is truthy; returns its last value."""
+def wait_for(predicate, timeout=120.0, interval=0.1):
+    """Polls until predicate() is truthy; returns its last value. The limit only ends a
+    test whose event never comes: it is generous, a loaded machine still makes it."""
     deadline = time.monotonic() + timeout
     value = predicate()
     while not value and time.monotonic() < deadline:
@@ -131,6 +132,15 @@ class WineTestCase(unittest.TestCase):
     def trace(self):
         return read_text(self.host("C:\\zrl-trace.txt"))
 
+    def daily_logs(self, prefix="Install_"):
+        """The daily logs (%TEMP%\\<prefix>YYYY-MM-DD.log), oldest first: a run over
+        midnight writes two."""
+        return sorted(self.temp_dir().glob(prefix + "*.log"))
+
+    def daily_log_bytes(self, prefix="Install_"):
+        """The daily logs' bytes, oldest first, as one text."""
+        return b"".join(path.read_bytes() for path in self.daily_logs(prefix))
+
     def install_file(self, source, windows_path):
         target = self.host(windows_path)
         target.parent.mkdir(parents=True, exist_ok=True)
@@ -164,7 +174,7 @@ class WineTestCase(unittest.TestCase):
         """Runs an installer in windowed mode and, once its window is up, closes it at the
         start view as another program would (WM_CLOSE); returns the exit code."""
         process = self.start_program(program, *args, env=env)
-        self.assertTrue(wait_for(self.close_installer_window, timeout=60), "the installer window did not open")
+        self.assertTrue(wait_for(self.close_installer_window, timeout=120), "the installer window did not open")
         return self.exit_code(process)
 
     def close_installer_window(self, how="close"):
@@ -205,7 +215,7 @@ class WineTestCase(unittest.TestCase):
         keys = parse_reg_export(path.read_bytes().decode("utf-16"))
         return next((values for name, values in keys.items() if name.lower().endswith(key.split("\\", 1)[1].lower())), {})
 
-    def start_listener(self, phase_file="C:\\phases.txt", timeout_ms=60000):
+    def start_listener(self, phase_file="C:\\phases.txt", timeout_ms=600000):
         """Starts the listener window; returns (process, output path, hwnd)."""
         out = "C:\\listener.txt"
         process = self.start(TOOLS / "listener.exe", out, phase_file, timeout_ms)
