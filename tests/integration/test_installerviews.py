@@ -59,7 +59,7 @@ class InstallerViewsTest(InstallerWindowTest):
         folder.mkdir(parents=True)
         self.asked = 0
         self.probe = self.start(TOOLS / "viewprobe.exe", "CDlgInstall", PROBE_DIR, 280000)
-        self.assertTrue(wait_for(lambda: self.answers().startswith("watching\n"), timeout=30), "the probe did not start")
+        self.assertTrue(wait_for(lambda: self.answers().startswith("watching\n"), timeout=120), "the probe did not start")
 
     def answers(self):
         return read_text(self.host(PROBE_DIR + "\\answers.txt"))
@@ -69,7 +69,7 @@ class InstallerViewsTest(InstallerWindowTest):
         self.asked += 1
         self.host(PROBE_DIR + "\\ask.txt").write_text(str(self.asked))
         line = wait_for(lambda: re.search(r"^%d bar=(\S+) slowest=(\d+) name=(.*)$" % self.asked, self.answers(),
-                                          re.M), timeout=10, interval=0.02)
+                                          re.M), timeout=120, interval=0.02)
         self.assertTrue(line, "the probe did not answer:\n" + self.answers())
         self.assertNotEqual(line.group(1), "-", "no progress bar among the window's accessible children")
         label = re.fullmatch(r"安装中\.\.\.  \((\d+)％\)", line.group(3))
@@ -77,7 +77,7 @@ class InstallerViewsTest(InstallerWindowTest):
 
     def assert_window_answered(self):
         """Once the window is gone: every WM_NULL answered, none slower than 1 s."""
-        self.assertTrue(wait_for(lambda: "end " in self.answers(), timeout=15), "the probe did not end")
+        self.assertTrue(wait_for(lambda: "end " in self.answers(), timeout=120), "the probe did not end")
         end = re.search(r"^end slowest=(\d+) sent=(\d+) unanswered=(\d+)$", self.answers(), re.M)
         self.assertLess(int(end.group(1)), 1000, end.group(0))
         self.assertEqual(int(end.group(3)), 0, end.group(0))

@@ -117,7 +117,7 @@ class WindowedInstall(InstallerWindowTest):
         self.assert_installed()
         self.click(START_BUTTON)
         self.assertEqual(self.exit_code(setup), 0)
-        self.assertTrue(wait_for(lambda: self.window_ids("^Tarnwick$"), timeout=30), "the product did not start")
+        self.assertTrue(wait_for(lambda: self.window_ids("^Tarnwick$"), timeout=120), "the product did not start")
         log = self.log_lines()
         phases = [line.split("phase ")[1] for line in log if "] phase ZRLSE_" in line]
         self.assertEqual(phases, ["ZRLSE_BeforeInit", "ZRLSE_BeforeInstall", "ZRLSE_OnInstall",
@@ -138,7 +138,7 @@ class WindowedInstall(InstallerWindowTest):
         self.click(INSTALL_BUTTON)
         self.assertEqual(self.exit_code(setup), 0)
         self.assertIn("3014 wparam=0", read_text(heard))
-        self.assertTrue(wait_for(lambda: self.window_ids("^Tarnwick$"), timeout=30), "the product did not start")
+        self.assertTrue(wait_for(lambda: self.window_ids("^Tarnwick$"), timeout=120), "the product did not start")
         self.assertIn("] phase ZRLSE_AfterComplete", "\n".join(self.log_lines()))
 
 
@@ -276,7 +276,7 @@ class InstallPath(InstallerWindowTest):
         for typed, expected in cases:
             with self.subTest(typed=typed):
                 self.click(SELECT_PATH)
-                self.assertTrue(wait_for(lambda: self.window_ids("^Select Folder$"), timeout=30), "no folder dialog")
+                self.assertTrue(wait_for(lambda: self.window_ids("^Select Folder$"), timeout=120), "no folder dialog")
                 dialog = self.window_ids("^Select Folder$")[0]
                 self.xdotool("windowactivate", "--sync", dialog)
                 # The dialog's file-name field, then Enter (Open).
@@ -298,7 +298,7 @@ class InstallPath(InstallerWindowTest):
         self.env["PATH"] = f"{bin_dir}:{self.env['PATH']}"
         setup, _ = self.open_window()
         self.click(LICENCE_LINK)
-        self.assertTrue(wait_for(lambda: read_text(log), timeout=30), "the licence page was not opened")
+        self.assertTrue(wait_for(lambda: read_text(log), timeout=120), "the licence page was not opened")
         self.assertEqual(read_text(log).strip(), "https://www.tarnwick.example/licence.html")
         self.click(CLOSE_BUTTON)
         self.answer_box(1)

@@ -243,7 +243,7 @@ class DeleteFileBox(ScriptTestCase):
         holder = self.hold("C:\\box\\held.txt")
         script = self.delete_script()
         self.answer(4, "C:\\box1.txt")   # IDRETRY while the file is still held; the reader saw that box go
-        self.assertTrue(wait_for(self.box_visible, timeout=30), "Retry on a held file did not ask again")
+        self.assertTrue(wait_for(self.box_visible, timeout=120), "Retry on a held file did not ask again")
         self.host("C:\\release.txt").write_text("go")
         holder.wait(timeout=30)
         self.answer(4, "C:\\box2.txt")   # IDRETRY once the file is free

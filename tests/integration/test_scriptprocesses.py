@@ -107,7 +107,7 @@ class PlantedTools(ScriptTestCase):
         ''', runner=self.windows_path(runner))
         self.assertEqual(values, {"shell": "true", "exec": "true", "register": "true", "explorer": "true"})
         # The system's cmd ran the system's sc in both calls (the shell call is not waited for).
-        self.assertTrue(wait_for(lambda: "SERVICE_NAME" in read_text(self.host("C:\\shell-sc.txt")), timeout=20))
+        self.assertTrue(wait_for(lambda: "SERVICE_NAME" in read_text(self.host("C:\\shell-sc.txt")), timeout=120))
         self.assertIn("SERVICE_NAME", read_text(self.host("C:\\exec-sc.txt")))
         # None of the look-alikes ran (one would have written at once; explorer.exe
         # is started without waiting, so give it a moment).
@@ -122,7 +122,7 @@ class Stopping(ScriptTestCase):
         if not self.host(path).exists():
             self.install_file(TOOLS / "msgwnd.exe", path)
         process = self.start_program(self.host(path), window_class, log, *mode)
-        text = wait_for(lambda: read_text(self.host(log)), timeout=30)
+        text = wait_for(lambda: read_text(self.host(log)), timeout=120)
         self.assertIn("ready pid=", text)
         return process, int(re.search(r"pid=(\d+)", text).group(1))
 

@@ -191,7 +191,8 @@ class WineTestCase(unittest.TestCase):
             process.communicate(timeout=timeout or self.timeout)
         except subprocess.TimeoutExpired:
             process.kill()
-            self.fail(f"{process.args} did not end within {timeout or self.timeout} s")
+            self.fail(f"{process.args} did not end within {timeout or self.timeout} s; the trace ends:\n"
+                      + self.trace()[-2000:])
         text = read_text(process.result_file).strip()
         self.assertTrue(text, f"no exit code recorded for {process.args}")
         return int(text)
