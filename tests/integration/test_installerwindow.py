@@ -146,7 +146,8 @@ class ScriptStopsInTheWindow(InstallerWindowTest):
     """The test recipe in windowed mode: its install phase runs on the worker."""
 
     def open_phases(self, **env):
-        return self.open_window(installer("phases_installer"), env=env, title="^安装$")
+        # zrlpack gives the test recipe the project's product name, so the title is the product's.
+        return self.open_window(installer("phases_installer"), env=env, title="^Tarnwick安装$")
 
     def test_a_script_error_on_the_worker_shows_the_box_and_ends_with_1603(self):
         setup, heard = self.open_phases(ZRL_TEST_FAIL_PHASE="OnInstall")
