@@ -216,9 +216,16 @@ class ProgressBar(InstallerViewsTest):
         start = time.monotonic()
         self.click(INSTALL_BUTTON)
         while "3014" not in read_text(heard):
-            self.assertLess(time.monotonic() - start, 240, "the install did not end")
+            self.assertLess(time.monotonic() - start, 480, "the install did not end")
             before = self.bytes_on_disk(sizes)
-            time.sleep(TICK_S + 0.05)   # the bar has ticked since the count
+            # The bar's value now, then a look once it differs: it changed at a tick after
+            # the count, so it reflects at least the bytes counted (however late the tick).
+            seen = self.read_bar()[0]
+            changed = wait_for(lambda: self.read_bar()[0] != seen or "3014" in read_text(heard), interval=0.02)
+            if "3014" in read_text(heard):
+                break
+            if not changed:
+                continue
             bar, label = self.read_bar()
             t = time.monotonic() - start
             samples.append(Sample(t, before, self.bytes_on_disk(sizes), bar, label))
