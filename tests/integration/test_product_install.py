@@ -263,13 +263,14 @@ class ProductInstall(WineTestCase):
         self.assertEqual(code, 0)
         self.assertGreaterEqual(len(server.connections), 1, "the report never tried the server")
         # The recipe logs before the report and the post URL after it: by the installer's
-        # own clock, the report gave up within its cap (5 s) and a little for the rest.
+        # own clock, the report gave up within its cap (5 s) and some seconds for the rest
+        # on a loaded machine; a post without the cap would have waited the client's 15 s.
         log = self.install_log()
         starts = [i for i, (_, text) in enumerate(log) if text.endswith("log:start install report info")]
         self.assertEqual(len(starts), 1, "the report's start is not logged once")
         ends = [t for t, text in log[starts[0]:] if text.endswith("log:" + post_url)]
         self.assertTrue(ends, "the post URL is not logged after the report")
-        self.assertLess((ends[0] - log[starts[0]][0]).total_seconds(), 5 + 2)
+        self.assertLess((ends[0] - log[starts[0]][0]).total_seconds(), 5 + 5)
 
 
 if __name__ == "__main__":

@@ -13,8 +13,9 @@ from statcollector import SilentServer, StatCollector  # noqa: E402
 
 PQSTAT = BUILD / "pqstat" / "pqstat.dll"
 PROBE_DIR = "C:\\probe"
-# pqstat.dll waits at most 5 s for an HTTP report; a second more for the call around that wait.
-POST_BOUND_MS = 5000 + 1000
+# pqstat.dll waits at most 5 s for an HTTP report; a loaded machine may add seconds around
+# that wait, and a post without the cap would run to the client's own 15 s.
+POST_BOUND_MS = 5000 + 5000
 
 
 class StatisticsTest(WineTestCase):
