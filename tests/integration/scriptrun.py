@@ -40,6 +40,12 @@ class ScriptTestCase(WineTestCase):
 
     _runs = itertools.count(1)
 
+    def setUp(self):
+        super().setUp()
+        # Snippets start programs that may outlive them (through explorer, the shell):
+        # the session's own processes must not hold the pipes a run's end is read from.
+        self.start_session()
+
     def tool(self, name):
         """Copies a test tool into C:\\tools of the prefix; returns its C: path."""
         path = "C:\\tools\\" + name
@@ -53,9 +59,11 @@ class ScriptTestCase(WineTestCase):
         script, results, exit_file = (f"C:\\zrl-script-{n}.lua", f"C:\\zrl-results-{n}.txt",
                                       f"C:\\zrl-exit-lua-{n}.txt")
         self.host(script).write_text(f"RESULTS = [[{results}]]\n" + PRELUDE + code, encoding="utf-8")
+        # No pipes: programs the script starts (explorer.exe and what it opens) may outlive
+        # it and would hold them; the exit code comes through exitcode.exe's file.
         process = subprocess.Popen(
             ["wine", str(TOOLS / "exitcode.exe"), exit_file, self.tool("luarun.exe"), script, *map(str, args)],
-            env={**self.env, **(env or {})}, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            env={**self.env, **(env or {})}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.processes.append(process)
         process.result_file = self.host(exit_file)
         process.results_file = self.host(results)
@@ -98,5 +106,3 @@ class ScriptTestCase(WineTestCase):
         self.assertEqual(run.returncode, 0, self.trace())
         return self.read_results(self.host(results))
 
-    def keep_wineserver(self):
-        self.start_session()

@@ -306,7 +306,7 @@ class NamesAndEnvironment(ScriptTestCase):
         self.assertFalse(self.host(unique).exists())
 
     def test_delete_after_reboot_is_registered_and_done_at_restart(self):
-        self.keep_wineserver()
+        self.start_session()
         for name in ["later.txt", "later-dir\\inner.txt"]:
             self.host("C:\\reboot\\" + name).parent.mkdir(parents=True, exist_ok=True)
             self.host("C:\\reboot\\" + name).write_text("x")

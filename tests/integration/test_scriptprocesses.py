@@ -184,7 +184,7 @@ class Stopping(ScriptTestCase):
 class Services(ScriptTestCase):
     def setUp(self):
         super().setUp()
-        self.keep_wineserver()
+        self.start_session()
         service = self.tool("zrlsvc.exe")
         for name, command in [("zrltest", f"{service} C:\\svc.txt"), ("zrlhang", f"{service} C:\\hang.txt hang")]:
             subprocess.run(["wine", "sc", "create", name, "binPath=", command], env=self.env, check=True,

@@ -110,6 +110,9 @@ class WineTestCase(unittest.TestCase):
         """Keeps this prefix's wineserver (its services, its pending renames) alive until
         clean-up. The session's system processes start here, detached from the output
         pipes of the programs a test runs, so no communicate() waits on them."""
+        if getattr(self, "session_started", False):
+            return
+        self.session_started = True
         subprocess.run(["wineserver", "-p"], env=self.env, check=True)
         subprocess.run(["wine", "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
