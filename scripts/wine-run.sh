@@ -27,4 +27,10 @@ if [ -z "${WINEPREFIX:-}" ]; then
   fi
 fi
 export HOME=$WINEPREFIX/home
+# The session's system programs (services, the desktop) start with its first program and
+# inherit that program's output: were it the test, ctest would wait on its pipe until the
+# session ends. Start the session with output elsewhere first; it then outlives short gaps
+# between tests.
+wineserver -p30 2>/dev/null || true
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 exec wine "$@"

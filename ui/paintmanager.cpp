@@ -7,6 +7,7 @@
 #include "containers.h"
 #include "dpi.h"
 #include "skinapp.h"
+#include "jvbase/trace.h"
 
 #include <algorithm>
 
@@ -245,6 +246,10 @@ bool SkinPaintManager::OnPaintMessage(UINT msg, WPARAM, LPARAM, LRESULT& result)
         ::GetClientRect(window_, &client);
         Paint(dc, client);
         ::EndPaint(window_, &ps);
+        if (!paintNote_.empty()) {
+            TRACE(L"painted: %s\r\n", paintNote_.c_str());
+            paintNote_.clear();
+        }
         return true;
     }
     case WM_SIZE:

@@ -55,6 +55,9 @@ public:
     void Invalidate(const RECT& rc);
     void Invalidate();
     void Paint(HDC target, const RECT& clientRect);
+    // The next WM_PAINT writes "painted: <what>" to the trace once it has drawn, so
+    // support and tests can tell when a window or a view first reached the screen.
+    void NoteNextPaint(std::wstring what) { paintNote_ = std::move(what); }
     bool NeedsAnimation() const { return animating_; }
     void NoteAnimated() { animating_ = true; }
     DWORD AnimationClock() const { return ::GetTickCount() - clockStart_; }
@@ -138,6 +141,7 @@ private:
     std::vector<INotifyReceiver*> receivers_;
     struct Timer { Control* control; UINT id; UINT_PTR winId; };
     std::vector<Timer> timers_;
+    std::wstring paintNote_;   // traced after the next paint (NoteNextPaint)
     UINT_PTR nextTimerId_ = 0x1000;
     bool animating_ = false;
     DWORD clockStart_ = ::GetTickCount();

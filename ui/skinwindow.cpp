@@ -92,6 +92,7 @@ LRESULT SkinWindow::OnCreate(UINT, WPARAM, LPARAM, BOOL& handled) {
         else shadow_->SetScale(pm_.Scale());
     }
     UpdateRegion();
+    pm_.NoteNextPaint(GetWindowClassName());
     InitWindow();
     return 0;
 }

@@ -5,8 +5,26 @@ import subprocess
 
 from winetest import TOOLS, WineTestCase, read_text
 
-# put(key, ...) records the values a call returned: "key=v1,v2" (no value: "key=").
-PRELUDE = r'''
+# Lua helpers every snippet can use (WAIT_HELPERS also stands alone, for child scripts):
+# put(key, ...) records the values a call returned: "key=v1,v2" (no value: "key=");
+# exists(path); wait_until(predicate [, what]) sleeps until predicate() holds and raises
+# an error after ten minutes, so a broken test still ends and says what it waited for.
+WAIT_HELPERS = r'''
+local native_sleep = GLibTab["kernel32"]:Get("Sleep")
+function exists(path)
+  local f = io.open(path, "rb")
+  if f then f:close() return true end
+  return false
+end
+function wait_until(predicate, what)
+  local deadline = os.time() + 600
+  while not predicate() do
+    if os.time() > deadline then error("waited in vain for " .. (what or "a condition")) end
+    native_sleep(50)
+  end
+end
+'''
+PRELUDE = WAIT_HELPERS + r'''
 local results = io.open(RESULTS, "wb")
 function put(key, ...)
   local parts = {}
@@ -22,6 +40,12 @@ class ScriptTestCase(WineTestCase):
 
     _runs = itertools.count(1)
 
+    def setUp(self):
+        super().setUp()
+        # Snippets start programs that may outlive them (through explorer, the shell):
+        # the session's own processes must not hold the pipes a run's end is read from.
+        self.start_session()
+
     def tool(self, name):
         """Copies a test tool into C:\\tools of the prefix; returns its C: path."""
         path = "C:\\tools\\" + name
@@ -35,9 +59,11 @@ class ScriptTestCase(WineTestCase):
         script, results, exit_file = (f"C:\\zrl-script-{n}.lua", f"C:\\zrl-results-{n}.txt",
                                       f"C:\\zrl-exit-lua-{n}.txt")
         self.host(script).write_text(f"RESULTS = [[{results}]]\n" + PRELUDE + code, encoding="utf-8")
+        # No pipes: programs the script starts (explorer.exe and what it opens) may outlive
+        # it and would hold them; the exit code comes through exitcode.exe's file.
         process = subprocess.Popen(
             ["wine", str(TOOLS / "exitcode.exe"), exit_file, self.tool("luarun.exe"), script, *map(str, args)],
-            env={**self.env, **(env or {})}, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            env={**self.env, **(env or {})}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.processes.append(process)
         process.result_file = self.host(exit_file)
         process.results_file = self.host(results)
@@ -80,5 +106,3 @@ class ScriptTestCase(WineTestCase):
         self.assertEqual(run.returncode, 0, self.trace())
         return self.read_results(self.host(results))
 
-    def keep_wineserver(self):
-        self.start_session()

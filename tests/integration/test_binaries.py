@@ -1,7 +1,6 @@
 """What the built binaries import, and that a planted DLL beside the installer
 is never loaded."""
 import re
-import shutil
 import subprocess
 import unittest
 
@@ -37,10 +36,16 @@ def imports(binary):
     return {name.lower() for name in re.findall(r"DLL Name: (\S+)", out)}
 
 
+# Folders of the build tree that hold no build output: CMake's own, and the scratch folders
+# of tests running at the same time (Wine prefixes with Wine's own programs, zrlpack's
+# rewritten test programs), whose contents come and go while this test looks.
+NOT_BUILT = {"CMakeFiles", "drive_c", "pe-work"}
+
+
 def built_binaries():
     for path in sorted(BUILD.rglob("*")):
-        if path.suffix.lower() in (".exe", ".dll") and "CMakeFiles" not in path.parts \
-                and "wine" not in path.relative_to(BUILD).parts[:1]:
+        parts = path.relative_to(BUILD).parts
+        if path.suffix.lower() in (".exe", ".dll") and parts[0] != "wine" and not NOT_BUILT & set(parts):
             yield path
 
 

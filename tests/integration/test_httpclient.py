@@ -93,7 +93,7 @@ class HttpPostScriptTest(WineTestCase):
                 'f:write(table.concat(r, " "))\n'
                 'f:close()\n', encoding="utf-8")
             self.assertEqual(self.run_program(TOOLS / "luarun.exe", "C:\\post.lua"), 0)
-            requests = server.wait(3, timeout=2, channel="http")
+            requests = server.wait(2, channel="http")   # each post completed before the run ended
         # Empty URL: nothing sent. Status 500: the transfer completed. Unresolvable: false.
         # A server that never answers: false once the 15 s limit ends the transfer (28).
         # The body goes out byte for byte (UTF-8), a number in its text form.

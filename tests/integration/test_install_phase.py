@@ -41,7 +41,7 @@ class ToolProcesses(WineTestCase):
             programs["direct"] + " running",
             programs["deep"] + " running",
         ])
-        log = read_text(next(self.temp_dir().glob("Install_*.log")))
+        log = self.daily_log_bytes().decode("utf-8", "replace")
         self.assertIn("KillAllToolProcess: ", log)
         self.assertIn("strAppPath:C:\\TestApp\\Tools\\\r\n", log)
         self.assertIn("] C:\\TestApp\\Tools\\Updater\r\n", log)
@@ -57,16 +57,21 @@ class InstallLog(WineTestCase):
         for name in old + kept:
             (temp / name).write_text("old")
 
+        first_day = datetime.date.today()
         self.assertEqual(self.run_program(installer("phases_installer"), "/InstallSlience", "true",
                                           env={"ZRL_TEST_INSTALL_PATH": APP}), 0)
+        last_day = datetime.date.today()
 
         for name in old:
             self.assertFalse((temp / name).exists(), name)
         for name in kept:
             self.assertTrue((temp / name).exists(), name)
-        # Today's date as the Windows side sees it (local time; the prefix uses the host's zone).
-        today = datetime.date.today().isoformat()
-        log = read_text(temp / f"Install_{today}.log")
+        # The daily file is named by the day of the run as the Windows side sees it (local
+        # time; the prefix uses the host's zone): a midnight during the run may make two.
+        logs = sorted(p.name for p in temp.glob("Install_*.log"))
+        days = {f"Install_{day.isoformat()}.log" for day in (first_day, last_day)}
+        self.assertTrue(logs and set(logs) <= days, logs)
+        log = "".join(read_text(temp / name) for name in logs)
         line = re.compile(r"^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] \[info\] \[\d+\] "
                           r"\[installmgr\.cpp KillAllToolProcess: \d+\] strAppPath:C:\\TestApp\\Tools\\\r$",
                           re.MULTILINE)

@@ -59,7 +59,7 @@ class InstallerViewsTest(InstallerWindowTest):
         folder.mkdir(parents=True)
         self.asked = 0
         self.probe = self.start(TOOLS / "viewprobe.exe", "CDlgInstall", PROBE_DIR, 280000)
-        self.assertTrue(wait_for(lambda: self.answers().startswith("watching\n"), timeout=30), "the probe did not start")
+        self.assertTrue(wait_for(lambda: self.answers().startswith("watching\n"), timeout=120), "the probe did not start")
 
     def answers(self):
         return read_text(self.host(PROBE_DIR + "\\answers.txt"))
@@ -69,7 +69,7 @@ class InstallerViewsTest(InstallerWindowTest):
         self.asked += 1
         self.host(PROBE_DIR + "\\ask.txt").write_text(str(self.asked))
         line = wait_for(lambda: re.search(r"^%d bar=(\S+) slowest=(\d+) name=(.*)$" % self.asked, self.answers(),
-                                          re.M), timeout=10, interval=0.02)
+                                          re.M), timeout=120, interval=0.02)
         self.assertTrue(line, "the probe did not answer:\n" + self.answers())
         self.assertNotEqual(line.group(1), "-", "no progress bar among the window's accessible children")
         label = re.fullmatch(r"安装中\.\.\.  \((\d+)％\)", line.group(3))
@@ -77,7 +77,7 @@ class InstallerViewsTest(InstallerWindowTest):
 
     def assert_window_answered(self):
         """Once the window is gone: every WM_NULL answered, none slower than 1 s."""
-        self.assertTrue(wait_for(lambda: "end " in self.answers(), timeout=15), "the probe did not end")
+        self.assertTrue(wait_for(lambda: "end " in self.answers(), timeout=120), "the probe did not end")
         end = re.search(r"^end slowest=(\d+) sent=(\d+) unanswered=(\d+)$", self.answers(), re.M)
         self.assertLess(int(end.group(1)), 1000, end.group(0))
         self.assertEqual(int(end.group(3)), 0, end.group(0))
@@ -159,8 +159,13 @@ class Views(InstallerViewsTest):
                 body, _, _ = self.shot("start-%d" % scale, scale)
                 self.assert_matches(body, "start-%d" % scale)
 
+                progress_views = self.paints("installer view progress")
+                completed = self.paints("installer view complete")
                 self.click((scaled(INSTALL_BUTTON[0], scale), scaled(INSTALL_BUTTON[1], scale)))
-                time.sleep(3)   # the bar moves; the extraction has begun and lasts some seconds more
+                # The progress view is drawn and its bar has moved: the picture is taken at once,
+                # while the recipe still waits before its extraction (2 s) or extracts.
+                self.wait_painted("installer view progress", progress_views + 1)
+                self.assertTrue(wait_for(lambda: self.read_bar()[0] > 0), "the bar did not move")
                 low, _ = self.read_bar()
                 body, full, inset = self.shot("progress-%d" % scale, scale)
                 high, _ = self.read_bar()
@@ -172,8 +177,7 @@ class Views(InstallerViewsTest):
                            scaled(r[2], scale) + 1, scaled(r[3], scale) - inset + 1) for r in (BAR, LABEL)]
                 self.assert_matches(body, "progress-%d" % scale, masked)
 
-                self.assertTrue(wait_for(lambda: "3014" in read_text(heard), timeout=180), "the install did not end")
-                time.sleep(1)
+                self.wait_completed(heard, completed)
                 body, _, _ = self.shot("complete-%d" % scale, scale)
                 self.assert_matches(body, "complete-%d" % scale)
                 self.close_completed(setup, scale)
@@ -212,9 +216,16 @@ class ProgressBar(InstallerViewsTest):
         start = time.monotonic()
         self.click(INSTALL_BUTTON)
         while "3014" not in read_text(heard):
-            self.assertLess(time.monotonic() - start, 240, "the install did not end")
+            self.assertLess(time.monotonic() - start, 480, "the install did not end")
             before = self.bytes_on_disk(sizes)
-            time.sleep(TICK_S + 0.05)   # the bar has ticked since the count
+            # The bar's value now, then a look once it differs: it changed at a tick after
+            # the count, so it reflects at least the bytes counted (however late the tick).
+            seen = self.read_bar()[0]
+            changed = wait_for(lambda: self.read_bar()[0] != seen or "3014" in read_text(heard), interval=0.02)
+            if "3014" in read_text(heard):
+                break
+            if not changed:
+                continue
             bar, label = self.read_bar()
             t = time.monotonic() - start
             samples.append(Sample(t, before, self.bytes_on_disk(sizes), bar, label))

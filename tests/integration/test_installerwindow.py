@@ -36,18 +36,39 @@ class InstallerWindowTest(WineTestCase):
         return self.xdotool("search", "--onlyvisible", "--name", pattern).split()
 
     def open_window(self, setup=None, *args, env=None, title=None):
-        """Starts the installer with a listener; returns (process, listener output)."""
+        """Starts the installer with a listener; returns (process, listener output) once
+        its window is on screen and drawn."""
         self.title = title or TITLE
         self.host("C:\\listener.txt").unlink(missing_ok=True)
-        self.listener, out, hwnd = self.start_listener(timeout_ms=300000)
+        self.listener, out, hwnd = self.start_listener(timeout_ms=600000)
+        painted = self.paints("CDlgInstall")
         process = self.start_program(setup or BUILD / "zrlinstaller.exe", "/InstallListenWnd", hwnd, *args,
                                      env=env, quiet=True)
-        self.assertTrue(wait_for(lambda: self.window_ids(self.title), timeout=60), "the installer window did not appear")
+        self.assertTrue(wait_for(lambda: self.window_ids(self.title), timeout=120), "the installer window did not appear")
+        self.wait_painted("CDlgInstall", painted + 1)
         geometry = self.xdotool("search", "--onlyvisible", "--name", self.title, "getwindowgeometry")
         x, y = re.search(r"Position: (\d+),(\d+)", geometry).groups()
         self.origin = (int(x), int(y))
-        time.sleep(1)   # first paint
         return process, out
+
+    def paints(self, what):
+        """How often the window or view `what` was first drawn (the trace's "painted:" lines)."""
+        return self.trace().count(f"kq painted: {what}\r\n")
+
+    def wait_painted(self, what, count=1, timeout=120):
+        """Waits until `what` was first drawn `count` times in this test."""
+        self.assertTrue(wait_for(lambda: self.paints(what) >= count, timeout=timeout), f"{what} was not drawn")
+
+    def wait_trace(self, text, count=1, timeout=120):
+        """Waits until the trace holds `text` `count` times."""
+        self.assertTrue(wait_for(lambda: self.trace().count(text) >= count, timeout=timeout),
+                        f"not traced {count} times: {text!r}")
+
+    def wait_completed(self, heard, completed_views):
+        """Waits for the end of the install (3014) and the completion view on screen.
+        completed_views: how often a completion view was drawn before this install."""
+        self.assertTrue(wait_for(lambda: "3014" in read_text(heard), timeout=240), "the install did not complete")
+        self.wait_painted("installer view complete", completed_views + 1)
 
     def click(self, point):
         self.xdotool("mousemove", self.origin[0] + point[0], self.origin[1] + point[1], "click", 1)
@@ -65,8 +86,9 @@ class InstallerWindowTest(WineTestCase):
     def answer_box(self, button, out="C:\\box.txt"):
         """Waits for a message box, records it and presses `button`; returns its text."""
         self.host(out).unlink(missing_ok=True)
-        self.assertEqual(self.run_program(TOOLS / "boxreader.exe", out, 30000, button), 0, "no message box")
-        self.assertTrue(wait_for(lambda: not self.box_visible(), timeout=10), "the box stayed")
+        # The reader returns once the box it answered is gone.
+        self.assertEqual(self.run_program(TOOLS / "boxreader.exe", out, 120000, button), 0,
+                         "no message box, or it stayed")
         return read_text(self.host(out))
 
     def box_visible(self):
@@ -76,7 +98,7 @@ class InstallerWindowTest(WineTestCase):
         return probe.returncode == 0
 
     def log_lines(self):
-        return read_text(next(self.temp_dir().glob("Install_*.log"))).splitlines()
+        return self.daily_log_bytes().decode("utf-8", "replace").splitlines()
 
     def assert_installed(self):
         self.assertTrue(self.host(INSTALL_DIR + "\\TarnwickMain.exe").exists())
@@ -90,13 +112,12 @@ class WindowedInstall(InstallerWindowTest):
         # The path token of the layout was replaced by the recipe's folder.
         self.assertIn("-----------------------------\n" + "kq " + INSTALL_DIR + "\n", self.trace().replace("\r", ""))
         self.click(INSTALL_BUTTON)
-        self.assertTrue(wait_for(lambda: "3014" in read_text(heard), timeout=120), "the install did not complete")
+        self.wait_completed(heard, 0)
         self.assertIn("3014 wparam=0 lparam=0", read_text(heard))
         self.assert_installed()
-        time.sleep(1)
         self.click(START_BUTTON)
         self.assertEqual(self.exit_code(setup), 0)
-        self.assertTrue(wait_for(lambda: self.window_ids("^Tarnwick$"), timeout=30), "the product did not start")
+        self.assertTrue(wait_for(lambda: self.window_ids("^Tarnwick$"), timeout=120), "the product did not start")
         log = self.log_lines()
         phases = [line.split("phase ")[1] for line in log if "] phase ZRLSE_" in line]
         self.assertEqual(phases, ["ZRLSE_BeforeInit", "ZRLSE_BeforeInstall", "ZRLSE_OnInstall",
@@ -107,8 +128,7 @@ class WindowedInstall(InstallerWindowTest):
     def test_keyboard_alone_installs_and_starts(self):
         setup, heard = self.open_window()
         self.key("Tab", "Return")
-        self.assertTrue(wait_for(lambda: "3014" in read_text(heard), timeout=120), "Tab, Enter did not install")
-        time.sleep(1)
+        self.wait_completed(heard, 0)
         self.key("Return")
         self.assertEqual(self.exit_code(setup), 0)
         self.assert_installed()
@@ -118,7 +138,7 @@ class WindowedInstall(InstallerWindowTest):
         self.click(INSTALL_BUTTON)
         self.assertEqual(self.exit_code(setup), 0)
         self.assertIn("3014 wparam=0", read_text(heard))
-        self.assertTrue(wait_for(lambda: self.window_ids("^Tarnwick$"), timeout=30), "the product did not start")
+        self.assertTrue(wait_for(lambda: self.window_ids("^Tarnwick$"), timeout=120), "the product did not start")
         self.assertIn("] phase ZRLSE_AfterComplete", "\n".join(self.log_lines()))
 
 
@@ -152,11 +172,11 @@ class ScriptStopsInTheWindow(InstallerWindowTest):
         self.assertTrue(wait_for(lambda: "OnInstall" in read_text(self.host("C:\\phases.txt"))))
         for how in ("close", "syscommand"):   # another program's WM_CLOSE; Alt+F4 or the taskbar's Close
             self.assertTrue(self.close_installer_window(how))
-        time.sleep(2)
+        # Both requests were handled while the install is held: neither ended it.
+        self.wait_trace("kq close request ignored while installing\r\n", 2)
         self.assertIsNone(setup.poll(), "a close request ended the install half-way")
-        self.assertIn("kq close request ignored while installing", self.trace())
         self.host("C:\\release.txt").write_text("go")
-        self.assertTrue(wait_for(lambda: "3014" in read_text(heard), timeout=60))
+        self.assertTrue(wait_for(lambda: "3014" in read_text(heard), timeout=120))
         self.assertIn("3014 wparam=0", read_text(heard))
         # The test recipe asks for no completion view: the window closes by itself.
         self.assertEqual(self.exit_code(setup), 0)
@@ -168,7 +188,6 @@ class CloseRequest(InstallerWindowTest):
         self.click(CLOSE_BUTTON)
         box = self.answer_box(2)   # Cancel
         self.assertEqual(box, "caption=提醒\n您确定要退出安装程序？")
-        time.sleep(1)
         self.assertIsNone(setup.poll())
         self.assertTrue(self.window_ids(TITLE))
         self.key("Escape")   # Esc asks the same question
@@ -180,22 +199,23 @@ class CloseRequest(InstallerWindowTest):
     def test_clearing_the_consent_disables_the_install_button(self):
         setup, heard = self.open_window()
         self.click(CONSENT_BOX)
-        time.sleep(0.5)
+        self.wait_trace("kq licence consent withdrawn: install button disabled\r\n")
         self.click(INSTALL_BUTTON)
-        time.sleep(3)
-        self.assertNotIn("] phase ZRLSE_BeforeInstall", "\n".join(self.log_lines()), "a disabled button installed")
+        # The window takes its input in order: once the consent is given again, the
+        # click before it was handled, and an install it started would have run its
+        # first phase (on the window's thread, before the click returned).
         self.click(CONSENT_BOX)
-        time.sleep(0.5)
+        self.wait_trace("kq licence consent given: install button enabled\r\n")
+        self.assertNotIn("] phase ZRLSE_BeforeInstall", "\n".join(self.log_lines()), "a disabled button installed")
         self.click(INSTALL_BUTTON)
-        self.assertTrue(wait_for(lambda: "3014" in read_text(heard), timeout=120), "the button stayed disabled")
+        self.assertTrue(wait_for(lambda: "3014" in read_text(heard), timeout=240), "the button stayed disabled")
         self.click(CLOSE_BUTTON)
         self.assertEqual(self.exit_code(setup), 0)
 
     def test_the_completion_view_closes_without_a_question(self):
         setup, heard = self.open_window()
         self.click(INSTALL_BUTTON)
-        self.assertTrue(wait_for(lambda: "3014" in read_text(heard), timeout=120))
-        time.sleep(1)
+        self.wait_completed(heard, 0)
         self.click(CLOSE_BUTTON)
         self.assertEqual(self.exit_code(setup), 0)
         self.assertEqual(self.window_ids("^Tarnwick$"), [], "closing the completion view started the product")
@@ -238,8 +258,9 @@ class InstallPath(InstallerWindowTest):
             with self.subTest(typed=typed):
                 setup, heard = self.open_window()
                 self.type_path(typed)
+                completed = self.paints("installer view complete")
                 self.click(INSTALL_BUTTON)
-                self.assertTrue(wait_for(lambda: "3014" in read_text(heard), timeout=120))
+                self.wait_completed(heard, completed)
                 self.assertIn("kq " + expected + "\n", self.trace().replace("\r", ""))
                 self.assertTrue(self.host(expected + "\\TarnwickMain.exe").exists())
                 self.click(CLOSE_BUTTON)
@@ -255,7 +276,7 @@ class InstallPath(InstallerWindowTest):
         for typed, expected in cases:
             with self.subTest(typed=typed):
                 self.click(SELECT_PATH)
-                self.assertTrue(wait_for(lambda: self.window_ids("^Select Folder$"), timeout=30), "no folder dialog")
+                self.assertTrue(wait_for(lambda: self.window_ids("^Select Folder$"), timeout=120), "no folder dialog")
                 dialog = self.window_ids("^Select Folder$")[0]
                 self.xdotool("windowactivate", "--sync", dialog)
                 # The dialog's file-name field, then Enter (Open).
@@ -277,7 +298,7 @@ class InstallPath(InstallerWindowTest):
         self.env["PATH"] = f"{bin_dir}:{self.env['PATH']}"
         setup, _ = self.open_window()
         self.click(LICENCE_LINK)
-        self.assertTrue(wait_for(lambda: read_text(log), timeout=30), "the licence page was not opened")
+        self.assertTrue(wait_for(lambda: read_text(log), timeout=120), "the licence page was not opened")
         self.assertEqual(read_text(log).strip(), "https://www.tarnwick.example/licence.html")
         self.click(CLOSE_BUTTON)
         self.answer_box(1)

@@ -27,10 +27,14 @@ function exists(path)
   if f then f:close() return true end
   return false
 end
+-- Sleeps until predicate() holds; an error after ten minutes, so a broken test still ends.
+local native_sleep = GLibTab["kernel32"]:Get("Sleep")
 function wait_until(predicate)
-  local deadline = os.time() + 30
-  while not predicate() and os.time() < deadline do end
-  return predicate()
+  local deadline = os.time() + 600
+  while not predicate() do
+    if os.time() > deadline then error("wait_until: the condition never held") end
+    native_sleep(50)
+  end
 end
 function recorder(prefix)
   return function(path, code) out(prefix, path, code) end

@@ -10,7 +10,8 @@ import sys
 import unittest
 from pathlib import Path
 
-from winetest import BUILD, TOOLS, WineTestCase, installer, read_text, wait_for
+from variants import build_installer, collector_globals
+from winetest import BUILD, TOOLS, WineTestCase, read_text, wait_for
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tools"))
 from statcollector import SilentServer, StatCollector  # noqa: E402
@@ -22,8 +23,6 @@ HKLM_UNINSTALL = "HKLM\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersio
 HKCU_PRODUCT = "HKCU\\Software\\tarnwick"
 HKCU_RUN = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
 PROGRAMS = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Tarnwick"
-UDP_PORT, HTTP_PORT = 48710, 48711
-POST_URL = f"http://127.0.0.1:{HTTP_PORT}/api/InstallStat"   # the test variants' report address
 
 
 class ProductInstall(WineTestCase):
@@ -33,16 +32,27 @@ class ProductInstall(WineTestCase):
         super().setUp()
         self.record_netsh()
         self.start_session()
+        # The collector listens for the whole test, on ports the system chose; the
+        # carried recipes are packed to report there on first use.
+        self.stats = self.enterContext(StatCollector())
+        self.built = {}
+
+    def product(self, name="product_installer", **replacements):
+        """The carried recipes reporting to this test's collector, `replacements` on top."""
+        if name not in self.built:
+            self.built[name] = build_installer(self.prefix, name, {**collector_globals(self.stats), **replacements})
+        return self.built[name]
 
     def install(self, *args, setup=None, collector=True):
-        setup = setup or installer("product_installer")
+        """Runs an installer (default: product()); returns (exit code, the reports of the run).
+        collector: wait for its install report (UDP and HTTP)."""
+        setup = setup or self.product()
+        seen = self.stats.mark()
+        code = self.run_program(setup, *args)
         if collector:
-            with StatCollector(udp_port=UDP_PORT, http_port=HTTP_PORT) as stats:
-                code = self.run_program(setup, *args)
-                stats.wait(1, channel="http")
-                stats.wait(1, channel="udp")
-                return code, stats.records
-        return self.run_program(setup, *args), []
+            self.stats.wait(1, channel="http", since=seen)
+            self.stats.wait(1, channel="udp", since=seen)
+        return code, self.stats.records[seen:]
 
     def link(self, path):
         out = "C:\\zrl-link.txt"
@@ -50,21 +60,26 @@ class ProductInstall(WineTestCase):
         return dict(line.split("=", 1) for line in read_text(self.host(out)).splitlines() if "=" in line)
 
     def test_silent_install_of_the_sample_product(self):
-        listener, out, hwnd = self.start_listener(timeout_ms=240000)
+        listener, out, hwnd = self.start_listener(timeout_ms=600000)
+        first_day = datetime.date.today()
         code, records = self.install("/InstallSlience", "true", "/InstallListenWnd", hwnd)
+        install_days = {first_day.strftime("%Y%m%d"), datetime.date.today().strftime("%Y%m%d")}
         self.assertEqual(code, 0)
 
         # Every payload file, byte for byte, and the two uninstall scripts.
         for source in sorted(PAYLOAD.iterdir()):
             with self.subTest(file=source.name):
                 self.assertEqual(self.host(f"{INSTALL_DIR}\\{source.name}").read_bytes(), source.read_bytes())
+        carried = {}
         for deployed, chunk in (("Uninst.dar0", "GLOBAL_VAR.LUAC"), ("Uninst.dar1", "UNINSTSCRIPT.LUAC")):
-            carried = subprocess.run(["7zz", "e", "-tPE", "-so", str(installer("product_installer")), ".rsrc/LUA/" + chunk],
-                                     capture_output=True, check=True).stdout
-            self.assertEqual(self.host(INSTALL_DIR + "\\" + deployed).read_bytes(), carried)
+            carried[chunk] = subprocess.run(["7zz", "e", "-tPE", "-so", str(self.product()), ".rsrc/LUA/" + chunk],
+                                            capture_output=True, check=True).stdout
+            self.assertEqual(self.host(INSTALL_DIR + "\\" + deployed).read_bytes(), carried[chunk])
 
         # The product key under both roots, the uninstall entry and the autostart value.
         lm, cu, uninst = self.registry(HKLM_PRODUCT), self.registry(HKCU_PRODUCT), self.registry(HKLM_UNINSTALL)
+        # The day the install ran, which is either side of a midnight that passed meanwhile.
+        self.assertIn(uninst.get("InstallDate", ("sz", None))[1], install_days)
         for values in (lm, cu):
             self.assertEqual(values["AppPath"], ("sz", INSTALL_DIR))
             self.assertEqual(values["UnionId"], ("dword", 40004))
@@ -86,10 +101,10 @@ class ProductInstall(WineTestCase):
             "UninstallString": ("sz", '"' + INSTALL_DIR + '\\Uninstall.exe"'),
             "QuietUninstallString": ("sz", '"' + INSTALL_DIR + '\\Uninstall.exe" /S'),
             "InstallLocation": ("sz", INSTALL_DIR),
-            "InstallDate": ("sz", datetime.date.today().strftime("%Y%m%d")),
+            "InstallDate": uninst["InstallDate"],   # checked above
             # The installer's record of the deployed uninstall scripts, for the uninstaller's check.
-            "UninstDar0Sha256": ("sz", hashlib.sha256(self.host(INSTALL_DIR + "\\Uninst.dar0").read_bytes()).hexdigest()),
-            "UninstDar1Sha256": ("sz", hashlib.sha256(self.host(INSTALL_DIR + "\\Uninst.dar1").read_bytes()).hexdigest()),
+            "UninstDar0Sha256": ("sz", hashlib.sha256(carried["GLOBAL_VAR.LUAC"]).hexdigest()),
+            "UninstDar1Sha256": ("sz", hashlib.sha256(carried["UNINSTSCRIPT.LUAC"]).hexdigest()),
         })
         self.assertEqual(self.registry(HKCU_RUN)["Tarnwick"], ("sz", INSTALL_DIR + "\\TarnwickMain.exe /auto"))
 
@@ -176,7 +191,9 @@ class ProductInstall(WineTestCase):
         # Product name, channel and a third part; @stt: silent without starting the
         # product; @dtc/@smc: no desktop link, no program group.
         name = "Tarnwick_40123_setup@dtc@smc@stt.exe"
-        setup = self.install_file(installer("product_switches_installer"), "C:\\Downloads\\" + name)
+        switches = self.product("product_switches_installer", global_enable_ss_install=True,
+                                global_disable_analyze_params_from_file_name=False)
+        setup = self.install_file(switches, "C:\\Downloads\\" + name)
         code, _ = self.install(setup=setup)
         self.assertEqual(code, 0)
         self.assertTrue(self.host(INSTALL_DIR + "\\TarnwickMain.exe").exists())
@@ -231,28 +248,29 @@ class ProductInstall(WineTestCase):
 
     def install_log(self):
         """(time, text) of each line of the install log, %TEMP%\\Install_<date>.log."""
-        logs = sorted(self.temp_dir().glob("Install_*.log"))
-        self.assertEqual(len(logs), 1, logs)
         lines = []
-        for line in logs[0].read_bytes().decode("latin-1").splitlines():
+        for line in self.daily_log_bytes().decode("latin-1").splitlines():
             match = re.match(r"\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})\] (.*)", line)
             if match:
                 lines.append((datetime.datetime.strptime(match[1], "%Y-%m-%d %H:%M:%S.%f"), match[2]))
         return lines
 
     def test_a_silent_statistics_server_does_not_hold_the_install_up(self):
-        with SilentServer(port=HTTP_PORT) as server:
-            code, _ = self.install("/InstallSlience", "true", collector=False)
+        server = self.enterContext(SilentServer())
+        post_url = f"http://127.0.0.1:{server.port}/api/InstallStat"
+        silent = self.product("product_silent_server_installer", global_install_PostURL=post_url)
+        code, _ = self.install("/InstallSlience", "true", setup=silent, collector=False)
         self.assertEqual(code, 0)
         self.assertGreaterEqual(len(server.connections), 1, "the report never tried the server")
         # The recipe logs before the report and the post URL after it: by the installer's
-        # own clock, the report gave up within its cap (5 s) and a little for the rest.
+        # own clock, the report gave up within its cap (5 s) and some seconds for the rest
+        # on a loaded machine; a post without the cap would have waited the client's 15 s.
         log = self.install_log()
         starts = [i for i, (_, text) in enumerate(log) if text.endswith("log:start install report info")]
         self.assertEqual(len(starts), 1, "the report's start is not logged once")
-        ends = [t for t, text in log[starts[0]:] if text.endswith("log:" + POST_URL)]
+        ends = [t for t, text in log[starts[0]:] if text.endswith("log:" + post_url)]
         self.assertTrue(ends, "the post URL is not logged after the report")
-        self.assertLess((ends[0] - log[starts[0]][0]).total_seconds(), 5 + 2)
+        self.assertLess((ends[0] - log[starts[0]][0]).total_seconds(), 5 + 5)
 
 
 if __name__ == "__main__":

@@ -3,14 +3,13 @@
 silent run never shows a window and never waits on one."""
 import re
 import subprocess
-import time
 import unittest
-from pathlib import Path
 
 from scriptrun import ScriptTestCase
 from winetest import SOURCE, TOOLS, WineTestCase, installer, read_text, wait_for
 
 HKCU_PRODUCT = "HKCU\\Software\\tarnwick"
+FIRST_DELETE_FAILURE = "kq C:\\box\\held.txt could not be deleted (attempt 1 of 5)"
 SESSION_MANAGER = "HKLM\\System\\CurrentControlSet\\Control\\Session Manager"
 
 
@@ -23,9 +22,8 @@ class SilentTestCase(WineTestCase):
         self.runs = 0
 
     def log_lines(self):
-        logs = list(self.temp_dir().glob("Install_*.log"))
-        self.assertEqual(len(logs), 1, logs)
-        return read_text(logs[0]).splitlines()
+        self.assertTrue(self.daily_logs(), "no install log")
+        return self.daily_log_bytes().decode("utf-8", "replace").splitlines()
 
     def run_silently(self, setup, *args, env=None, listen=True):
         """Runs an installer silently under a window watcher; returns
@@ -37,7 +35,7 @@ class SilentTestCase(WineTestCase):
         listen_args, out = [], None
         if listen:
             self.host("C:\\listener.txt").unlink(missing_ok=True)
-            listener, out, hwnd = self.start_listener(timeout_ms=240000)
+            listener, out, hwnd = self.start_listener(timeout_ms=600000)
             listen_args = ["/InstallListenWnd", hwnd]
         code = self.run_program(setup, "/InstallSlience", "true", *listen_args, *args, env=env)
         self.host(stop).write_text("stop")
@@ -112,8 +110,9 @@ class SilentEndings(SilentTestCase):
 
     def test_a_file_that_cannot_be_deleted_is_retried_then_ignored(self):
         self.host("C:\\box\\held.txt").parent.mkdir(parents=True)
-        cases = [("held throughout", None, "true", True), ("released after a moment", 0.5, "true", False)]
-        for label, release_after, result, still_there in cases:
+        # (label, released once the first attempt failed, Lua_DeleteFile's result, file left)
+        cases = [("held throughout", False, "true", True), ("released during the retries", True, "true", False)]
+        for label, release, result, still_there in cases:
             with self.subTest(label):
                 self.host("C:\\box\\held.txt").write_text("held")
                 for name in ("held.txt", "release.txt"):
@@ -122,11 +121,12 @@ class SilentEndings(SilentTestCase):
                 self.assertTrue(wait_for(lambda: "held" in read_text(self.host("C:\\held.txt"))))
                 self.host("C:\\phases.txt").unlink(missing_ok=True)
                 logged_before = len(self.log_lines()) if list(self.temp_dir().glob("Install_*.log")) else 0
+                first_failures = self.trace().count(FIRST_DELETE_FAILURE)
                 setup = self.start_program(installer("phases_installer"), "/InstallSlience", "true",
                                            env={"ZRL_TEST_DELETE": "C:\\box\\held.txt"})
-                if release_after is not None:
-                    self.assertTrue(wait_for(lambda: "OnInstall" in read_text(self.host("C:\\phases.txt"))))
-                    time.sleep(release_after)
+                if release:
+                    self.assertTrue(wait_for(lambda: self.trace().count(FIRST_DELETE_FAILURE) > first_failures),
+                                    "the first attempt was not traced")
                     self.host("C:\\release.txt").write_text("go")
                 self.assertEqual(self.exit_code(setup), 0)
                 self.host("C:\\release.txt").write_text("go")
@@ -145,13 +145,13 @@ class ListenWindowGuards(SilentTestCase):
         for value in ("0x1A2B", "65535"):
             with self.subTest(value):
                 self.host("C:\\listener.txt").unlink(missing_ok=True)
-                listener, out, _ = self.start_listener(timeout_ms=120000)
+                listener, out, _ = self.start_listener(timeout_ms=600000)
                 code = self.run_program(installer("phases_installer"), "/InstallSlience", "true",
                                         "/InstallListenWnd", value)
                 self.assertEqual(code, 0)
-                time.sleep(1)
-                self.assertIsNone(listener.poll(), "the listener was told something")
+                # A message sent to it would have been handled (and recorded) before the run ended.
                 self.assertNotIn("3014", read_text(out))
+                self.assertIsNone(listener.poll(), "the listener was told something")
                 listener.kill()
 
     def test_a_hung_listener_cannot_hold_the_installer(self):
@@ -178,7 +178,7 @@ class LogSwitch(SilentTestCase):
         for label, path in cases:
             with self.subTest(label):
                 self.host("C:\\listener.txt").unlink(missing_ok=True)
-                _, out, hwnd = self.start_listener(timeout_ms=120000)
+                _, out, hwnd = self.start_listener(timeout_ms=600000)
                 # /Log first: the switches after its quoted path must still be read.
                 code = self.run_program(installer("phases_installer"), "/Log", path, "/InstallSlience", "true",
                                         "/InstallListenWnd", hwnd)
@@ -218,7 +218,7 @@ class RunningClientQuestion(ScriptTestCase):
     def test_cancel_ends_with_1602_and_ok_goes_on(self):
         recipe = "".join((SOURCE / "resources" / "scripts" / name).read_text(encoding="utf-8") + "\n"
                          for name in ("global_var.lua", "instscript.lua"))
-        window = self.start(TOOLS / "classwnd.exe", "tarnwickWnd", "C:\\window.txt", 120000)
+        window = self.start(TOOLS / "classwnd.exe", "tarnwickWnd", "C:\\window.txt", 600000)
         self.assertTrue(wait_for(lambda: "ready" in read_text(self.host("C:\\window.txt"))))
         for button, expected in ((2, 1602), (1, 0)):
             with self.subTest(button=button):

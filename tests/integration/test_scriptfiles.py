@@ -3,7 +3,6 @@ directories, copies, moves, renames, deletes, recursive deletes, names and
 environment expansion."""
 import os
 import subprocess
-import time
 import unittest
 
 from scriptrun import ScriptTestCase
@@ -217,8 +216,8 @@ class DeleteFileBox(ScriptTestCase):
         return holder
 
     def answer(self, button, out):
-        reader = self.start(TOOLS / "boxreader.exe", out, 60000, button)
-        reader.wait(timeout=90)
+        reader = self.start(TOOLS / "boxreader.exe", out, 120000, button)
+        reader.wait(timeout=180)
         self.assertEqual(reader.returncode, 0, "no message box appeared")
         return read_text(self.host(out))
 
@@ -243,9 +242,8 @@ class DeleteFileBox(ScriptTestCase):
     def test_retry_asks_again_while_held_and_succeeds_once_released(self):
         holder = self.hold("C:\\box\\held.txt")
         script = self.delete_script()
-        self.answer(4, "C:\\box1.txt")   # IDRETRY while the file is still held
-        time.sleep(1)                     # let the first box go away
-        self.assertTrue(wait_for(self.box_visible, timeout=30), "Retry on a held file did not ask again")
+        self.answer(4, "C:\\box1.txt")   # IDRETRY while the file is still held; the reader saw that box go
+        self.assertTrue(wait_for(self.box_visible, timeout=120), "Retry on a held file did not ask again")
         self.host("C:\\release.txt").write_text("go")
         holder.wait(timeout=30)
         self.answer(4, "C:\\box2.txt")   # IDRETRY once the file is free
@@ -308,7 +306,7 @@ class NamesAndEnvironment(ScriptTestCase):
         self.assertFalse(self.host(unique).exists())
 
     def test_delete_after_reboot_is_registered_and_done_at_restart(self):
-        self.keep_wineserver()
+        self.start_session()
         for name in ["later.txt", "later-dir\\inner.txt"]:
             self.host("C:\\reboot\\" + name).parent.mkdir(parents=True, exist_ok=True)
             self.host("C:\\reboot\\" + name).write_text("x")

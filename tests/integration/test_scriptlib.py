@@ -6,7 +6,7 @@ import re
 import unittest
 
 from scriptrun import ScriptTestCase
-from winetest import TOOLS, WineTestCase, installer, read_text, wait_for
+from winetest import TOOLS, WineTestCase, installer, read_text
 
 CHINESE = "安装程序"   # "setup program"
 
@@ -36,9 +36,7 @@ class ScriptLibrary(WineTestCase):
         self.assertEqual(code, 0)
         self.assertEqual(results, "0\n")   # no result
         self.assertIn(f"kq {text}\n", self.trace())
-        logs = list(self.temp_dir().glob("Install_*.log"))
-        self.assertEqual(len(logs), 1)
-        log = logs[0].read_bytes()
+        log = self.daily_log_bytes()
         self.assertIn(b"] [info] ", log)
         line = rb"(\[[^\n]+\] \[scriptmessages\.cpp Lua_Logout: \d+\] log:)"
         daily = re.search(line + re.escape(text.encode("gbk")) + b"\r\n", log)

@@ -5,16 +5,19 @@ import re
 import subprocess
 import unittest
 
-from scriptrun import ScriptTestCase
+from scriptrun import WAIT_HELPERS, ScriptTestCase
 from winetest import TOOLS, read_text, wait_for
 
 SC_CLOSE = 61536
 WM_APP_1 = 0x8001
 
-# A child script: waits a moment, then records its first argument in the file its
-# second argument names, or else in child-ran.txt of its working directory.
-CHILD = r'''
-local t = os.time() while os.time() - t < 2 do end
+# A child script: records its first argument in the file its second argument names,
+# or else in child-ran.txt of its working directory. With a third argument "pause" it
+# writes 2 s late (a caller that does not wait would look too early); with any other
+# third argument only once that file exists (the caller's word that it has looked).
+CHILD = WAIT_HELPERS + r'''
+if ARGS[3] == "pause" then native_sleep(2000)
+elseif ARGS[3] then wait_until(function() return exists(ARGS[3]) end, ARGS[3]) end
 local f = io.open(ARGS[2] or "child-ran.txt", "wb") f:write(ARGS[1]) f:close()
 '''
 
@@ -29,12 +32,12 @@ class Starting(ScriptTestCase):
 
     def test_exec_modes_and_verbs(self):
         values = self.lua_ok(r'''
-            put("wait", Lua_Exec("C:\\tools\\luarun.exe", nil, "C:\\child.lua waited", true))
+            put("wait", Lua_Exec("C:\\tools\\luarun.exe", nil, "C:\\child.lua waited child-ran.txt pause", true))
             local f = io.open("C:\\tools\\child-ran.txt", "rb")
             put("child_done_on_return", f and f:read("*a")) if f then f:close() end
-            put("no_wait", Lua_Exec("C:\\tools\\luarun.exe", nil, "C:\\child.lua unwaited C:\\unwaited.txt"))
-            f = io.open("C:\\unwaited.txt", "rb")
-            put("unwaited_done_on_return", f ~= nil) if f then f:close() end
+            put("no_wait", Lua_Exec("C:\\tools\\luarun.exe", nil, "C:\\child.lua unwaited C:\\unwaited.txt C:\\go-unwaited"))
+            put("unwaited_done_on_return", exists("C:\\unwaited.txt"))
+            io.open("C:\\go-unwaited", "wb"):close()
             put("open_missing", Lua_Exec("C:\\tools\\missing.exe", "open", ""))
             put("unpin_missing", Lua_Exec("C:\\missing.lnk", "taskbarunpin", ""))
             put("startunpin_missing", Lua_Exec("C:\\missing.lnk", "Startunpin", ""))
@@ -69,19 +72,18 @@ class Starting(ScriptTestCase):
     def test_explorer_and_hidden_shell_launches(self):
         values = self.lua_ok(r'''
             put("explorer", Lua_ExplorerExec("C:\\tools\\sleeper.exe", ""))
-            local t, found = os.time(), -1
-            while found == -1 and os.time() - t < 20 do found = Lua_GetProcessId("sleeper.exe") end
-            put("sleeper_started", found ~= -1)
+            wait_until(function() return Lua_GetProcessId("sleeper.exe") ~= -1 end, "sleeper.exe")
+            put("sleeper_started", Lua_GetProcessId("sleeper.exe") ~= -1)
             put("stopped", Lua_KillAllTaskByName("sleeper.exe"))
             put("explorer_missing", Lua_ExplorerExec("C:\\tools\\missing.exe", ""))
-            put("shellexec", Lua_ShellExec("C:\\tools\\luarun.exe", "C:\\child.lua hidden C:\\hidden.txt"))
-            local f = io.open("C:\\hidden.txt", "rb")
-            put("shellexec_done_on_return", f ~= nil) if f then f:close() end
+            put("shellexec", Lua_ShellExec("C:\\tools\\luarun.exe", "C:\\child.lua hidden C:\\hidden.txt C:\\go-hidden"))
+            put("shellexec_done_on_return", exists("C:\\hidden.txt"))
+            io.open("C:\\go-hidden", "wb"):close()
         ''')
         self.assertEqual((values["explorer"], values["sleeper_started"], values["stopped"], values["shellexec"]),
                          ("true", "true", "true", "true"))
-        # Not waited for: the child, which waits a moment before it writes, had not
-        # written when the call returned, and finishes on its own afterwards.
+        # Not waited for: the child, which writes only once the script has looked, had
+        # not written when the call returned, and finishes on its own afterwards.
         self.assertEqual(values["shellexec_done_on_return"], "false")
         self.assertTrue(wait_for(lambda: read_text(self.host("C:\\hidden.txt")) == "hidden"))
 
@@ -105,7 +107,7 @@ class PlantedTools(ScriptTestCase):
         ''', runner=self.windows_path(runner))
         self.assertEqual(values, {"shell": "true", "exec": "true", "register": "true", "explorer": "true"})
         # The system's cmd ran the system's sc in both calls (the shell call is not waited for).
-        self.assertTrue(wait_for(lambda: "SERVICE_NAME" in read_text(self.host("C:\\shell-sc.txt")), timeout=20))
+        self.assertTrue(wait_for(lambda: "SERVICE_NAME" in read_text(self.host("C:\\shell-sc.txt")), timeout=120))
         self.assertIn("SERVICE_NAME", read_text(self.host("C:\\exec-sc.txt")))
         # None of the look-alikes ran (one would have written at once; explorer.exe
         # is started without waiting, so give it a moment).
@@ -120,7 +122,7 @@ class Stopping(ScriptTestCase):
         if not self.host(path).exists():
             self.install_file(TOOLS / "msgwnd.exe", path)
         process = self.start_program(self.host(path), window_class, log, *mode)
-        text = wait_for(lambda: read_text(self.host(log)), timeout=30)
+        text = wait_for(lambda: read_text(self.host(log)), timeout=120)
         self.assertIn("ready pid=", text)
         return process, int(re.search(r"pid=(\d+)", text).group(1))
 
@@ -152,8 +154,7 @@ class Stopping(ScriptTestCase):
         for _ in range(3):
             self.start(sleeper)
         values = self.lua_ok(r'''
-            local t = os.time()
-            while select("#", Lua_GetProcessId("sleeper.exe")) < 3 and os.time() - t < 20 do end
+            wait_until(function() return select("#", Lua_GetProcessId("sleeper.exe")) >= 3 end, "three sleepers")
             local ids = {Lua_GetProcessId("Sleeper.exe")}
             put("ids", #ids)
             local paths = {}
@@ -183,7 +184,7 @@ class Stopping(ScriptTestCase):
 class Services(ScriptTestCase):
     def setUp(self):
         super().setUp()
-        self.keep_wineserver()
+        self.start_session()
         service = self.tool("zrlsvc.exe")
         for name, command in [("zrltest", f"{service} C:\\svc.txt"), ("zrlhang", f"{service} C:\\hang.txt hang")]:
             subprocess.run(["wine", "sc", "create", name, "binPath=", command], env=self.env, check=True,

@@ -26,6 +26,7 @@ LAYOUT_100 = {
     2: {"BtnStart": (190, 280, 410, 324)},
 }
 BACKGROUNDS = {0: "Image/BkViewInit", 1: "Image/InstallBk0", 2: "Image/BkViewComplete"}
+FIRST_PAINT = "kq painted: SkinViewTest\r\n"   # the toolkit's trace line once the window is drawn
 # The selected check-box cell (index 3) at each scale: explicit at 125 and 175, scaled otherwise.
 CHECK_CELL = {100: (42, 0, 56, 14), 125: (54, 0, 72, 18), 150: (63, 0, 84, 21), 175: (75, 0, 100, 25),
               200: (84, 0, 112, 28)}
@@ -140,10 +141,11 @@ class SkinUiTest(WineTestCase):
         """Starts skinview and waits for its report; returns (process, report path)."""
         report = "C:\\skinview-%d.txt" % time.monotonic_ns()
         args = [self.windows_path(skin), report, page] + ([skin_file] if skin_file else [])
+        painted = self.trace().count(FIRST_PAINT)
         process = self.start_program(SKINVIEW, *args)
         path = self.host(report)
-        self.assertTrue(wait_for(lambda: "\nready\n" in read_text(path), 60), read_text(path) or "no report")
-        time.sleep(1.0)   # first paint
+        self.assertTrue(wait_for(lambda: "\nready\n" in read_text(path), 120), read_text(path) or "no report")
+        self.assertTrue(wait_for(lambda: self.trace().count(FIRST_PAINT) > painted), "the window was not drawn")
         return process, path
 
     def close(self, process):
@@ -255,7 +257,7 @@ class SkinUiTest(WineTestCase):
                     total = (window[2] - window[0]) * (window[3] - window[1])
                     self.assertLess(differing, total // 200, "%d pixels differ from %s" % (differing, reference.name))
                     # A per-control timer reports its sender and id.
-                    self.assertTrue(wait_for(lambda: "event timer TabMain 7" in read_text(path), 5))
+                    self.assertTrue(wait_for(lambda: "event timer TabMain 7" in read_text(path), 120))
                     self.close(process)
 
     def test_screen_readers_see_names_roles_and_states(self):
@@ -306,18 +308,18 @@ class SkinUiTest(WineTestCase):
         # Hot, pushed and released: cells 220, 440 and the click.
         x, y = centre("BtnInstall")
         self.xdotool("mousemove", x, y)
-        self.assertTrue(wait_for(lambda: cell("BtnInstall") == "330,0,660,66", 10), cell("BtnInstall"))
+        self.assertTrue(wait_for(lambda: cell("BtnInstall") == "330,0,660,66", 120), cell("BtnInstall"))
         self.xdotool("mousedown", 1)
-        self.assertTrue(wait_for(lambda: cell("BtnInstall") == "660,0,990,66", 10), cell("BtnInstall"))
+        self.assertTrue(wait_for(lambda: cell("BtnInstall") == "660,0,990,66", 120), cell("BtnInstall"))
         self.xdotool("mouseup", 1)
-        self.assertTrue(wait_for(lambda: "event click BtnInstall" in read_text(path), 10))
+        self.assertTrue(wait_for(lambda: "event click BtnInstall" in read_text(path), 120))
 
         # The consent box: click clears it (selectchanged), its image leaves the selected cells.
         x, y = centre("CheckLicence")
         self.xdotool("mousemove", x, y, "click", 1)
-        self.assertTrue(wait_for(lambda: "event selectchanged CheckLicence" in read_text(path), 10))
+        self.assertTrue(wait_for(lambda: "event selectchanged CheckLicence" in read_text(path), 120))
         self.assertIn("event click CheckLicence", read_text(path))
-        self.assertTrue(wait_for(lambda: cell("CheckLicence") in ("21,0,42,21", "42,0,63,21"), 10), cell("CheckLicence"))
+        self.assertTrue(wait_for(lambda: cell("CheckLicence") in ("21,0,42,21", "42,0,63,21"), 120), cell("CheckLicence"))
 
         # A resting mouse shows the tooltip in a popup of its own.
         x, y = centre("BtnClose")
@@ -333,7 +335,7 @@ class SkinUiTest(WineTestCase):
         self.xdotool("mousemove", left + 350, top + 90, "mouseup", 1)
         geometry = lambda: subprocess.run(["xdotool", "search", "--name", "SkinViewTest", "getwindowgeometry",
                                            "--shell"], env=self.env, capture_output=True, text=True).stdout
-        moved = wait_for(lambda: "X=%d\n" % (before[0] + 50) in geometry() and "Y=%d\n" % (before[1] + 40) in geometry(), 10)
+        moved = wait_for(lambda: "X=%d\n" % (before[0] + 50) in geometry() and "Y=%d\n" % (before[1] + 40) in geometry(), 120)
         self.assertTrue(moved, geometry())
         left, top = left + 50, top + 40
 
@@ -341,9 +343,9 @@ class SkinUiTest(WineTestCase):
         for name in ("BtnLicenceLink", "BtnSelectPath", "minbtn"):
             x, y = centre(name)
             self.xdotool("mousemove", x, y, "click", 1)
-            self.assertTrue(wait_for(lambda: "event click %s" % name in read_text(path), 10), name)
+            self.assertTrue(wait_for(lambda: "event click %s" % name in read_text(path), 120), name)
         # minbtn is handled by the toolkit itself: the window is minimised.
-        self.assertTrue(wait_for(lambda: "\nminimized\n" in read_text(path), 10), "not minimised by minbtn")
+        self.assertTrue(wait_for(lambda: "\nminimized\n" in read_text(path), 120), "not minimised by minbtn")
 
         self.close(process)
 
@@ -364,25 +366,25 @@ class SkinUiTest(WineTestCase):
         for name in order:
             before = read_text(path).count("event setfocus " + name)
             self.xdotool("key", "Tab")
-            self.assertTrue(wait_for(lambda: read_text(path).count("event setfocus " + name) > before, 10), name)
+            self.assertTrue(wait_for(lambda: read_text(path).count("event setfocus " + name) > before, 120), name)
         before = read_text(path).count("event setfocus ShouldStartWithWindowsChk")
         self.xdotool("key", "shift+Tab")
-        self.assertTrue(wait_for(lambda: read_text(path).count("event setfocus ShouldStartWithWindowsChk") > before, 10))
+        self.assertTrue(wait_for(lambda: read_text(path).count("event setfocus ShouldStartWithWindowsChk") > before, 120))
         # The focus ring is drawn around the focused control (here the last option, 2 px outside its box).
         r = report.controls()["ShouldStartWithWindowsChk"][0]
-        time.sleep(0.5)
-        shot = self.screenshot("focus")
-        ring = [self.pixel(shot, left + r[0] - dx, top + (r[1] + r[3]) // 2) for dx in range(0, 5)]
-        self.assertIn("165DFF", ring)
+
+        def ring(name):
+            shot = self.screenshot(name)
+            return [self.pixel(shot, left + r[0] - dx, top + (r[1] + r[3]) // 2) for dx in range(0, 5)]
+        self.assertTrue(wait_for(lambda: "165DFF" in ring("focus"), 120), ring("focus"))
         self.xdotool("key", "Tab")      # the ring moves on with the focus
-        self.assertTrue(wait_for(lambda: "165DFF" not in [
-            self.pixel(self.screenshot("focus2"), left + r[0] - dx, top + (r[1] + r[3]) // 2) for dx in range(0, 5)], 5))
+        self.assertTrue(wait_for(lambda: "165DFF" not in ring("focus2"), 120))
         self.xdotool("key", "shift+Tab")
         # Space toggles the focused option; Enter presses a focused button.
         self.xdotool("key", "space")
-        self.assertTrue(wait_for(lambda: "event selectchanged ShouldStartWithWindowsChk" in read_text(path), 10))
+        self.assertTrue(wait_for(lambda: "event selectchanged ShouldStartWithWindowsChk" in read_text(path), 120))
         self.xdotool("key", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "Return")
-        self.assertTrue(wait_for(lambda: "event click BtnInstall" in read_text(path), 10))
+        self.assertTrue(wait_for(lambda: "event click BtnInstall" in read_text(path), 120))
 
         # The path field: typed text, then a clipboard round trip (copy all, paste at the end).
         x = left + 200
@@ -390,10 +392,10 @@ class SkinUiTest(WineTestCase):
         self.xdotool("mousemove", x, y, "click", 1)
         self.xdotool("key", "ctrl+a")
         self.xdotool("type", "--delay", "30", "D:\\Tarnwick")
-        self.assertTrue(wait_for(lambda: "text EditInstallPath D:\\Tarnwick\n" in read_text(path), 10),
+        self.assertTrue(wait_for(lambda: "text EditInstallPath D:\\Tarnwick\n" in read_text(path), 120),
                         read_text(path)[-300:])
         self.xdotool("key", "ctrl+a", "ctrl+c", "End", "ctrl+v")
-        self.assertTrue(wait_for(lambda: "text EditInstallPath D:\\TarnwickD:\\Tarnwick\n" in read_text(path), 10),
+        self.assertTrue(wait_for(lambda: "text EditInstallPath D:\\TarnwickD:\\Tarnwick\n" in read_text(path), 120),
                         read_text(path)[-300:])
         # Undo is the field's own: one level, whose extent the system's edit control decides.
         self.xdotool("key", "ctrl+z")
@@ -427,7 +429,7 @@ class SkinUiTest(WineTestCase):
         self.assertEqual(report.images("AnimWebp")[0][2], "2")
         left, top = report.rect("window")[:2]
         seen = {"AnimGif": set(), "AnimWebp": set()}
-        deadline = time.monotonic() + 15
+        deadline = time.monotonic() + 120   # ends as soon as both frames of both were seen
         while time.monotonic() < deadline and not all(len(v) == 2 for v in seen.values()):
             shot = self.screenshot("anim")
             for name, (x, y) in (("AnimGif", (40, 50)), ("AnimWebp", (160, 50))):
@@ -455,7 +457,7 @@ class SkinUiTest(WineTestCase):
         process = self.start(SKINVIEW, self.windows_path(CARRIED_SKIN), report, 0, "Layout/Layout.xml", "",
                                      "translate")
         path = self.host(report)
-        self.assertTrue(wait_for(lambda: "\nready\n" in read_text(path), 60))
+        self.assertTrue(wait_for(lambda: "\nready\n" in read_text(path), 120))
         text = read_text(path)
         self.assertIn("label BtnInstall Install now\n", text)
         self.assertIn("label BtnStart 立即体验\n", text)      # not asked to change

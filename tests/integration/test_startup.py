@@ -58,10 +58,10 @@ class SingleInstance(WineTestCase):
 
     def release(self, first):
         self.host("C:\\release.txt").write_text("go")
-        self.assertEqual(self.exit_code(first, 60), 0)
+        self.assertEqual(self.exit_code(first, 120), 0)
 
     def test_second_copy_brings_the_running_window_forward_and_ends(self):
-        window = self.start(TOOLS / "classwnd.exe", "CDlgInstall", "C:\\window.txt", 60000)
+        window = self.start(TOOLS / "classwnd.exe", "CDlgInstall", "C:\\window.txt", 600000)
         self.assertTrue(wait_for(lambda: "ready" in read_text(self.host("C:\\window.txt"))))
         first = self.start_held_first_copy()
 
@@ -75,7 +75,7 @@ class SingleInstance(WineTestCase):
         self.assertEqual(read_text(self.host(second_phases)), "", "the refused copy ran a phase")
         self.assertIn("kq CreateAppInstance return true", self.trace())
         self.assertIn("kq  szObjectName = Global\\{A043B702-166A-4FB8-9733-E2BC4713F36F}158 ", self.trace())
-        self.assertTrue(wait_for(lambda: "restored" in read_text(self.host("C:\\window.txt")), timeout=10),
+        self.assertTrue(wait_for(lambda: "restored" in read_text(self.host("C:\\window.txt"))),
                         "the running installer's window was not restored")
         self.release(first)
         window.kill()
@@ -126,7 +126,7 @@ class ScriptErrors(WineTestCase):
         self.assertEqual(setup_code, FATAL)
         self.assertEqual(phase_names(read_text(self.host("C:\\phases.txt"))), ["BeforeInit"])
         # The process ended through start-up, after the box: the log's last line says why.
-        log = read_text(next(self.temp_dir().glob("Install_*.log"))).splitlines()
+        log = self.daily_log_bytes().decode("utf-8", "replace").splitlines()
         self.assertRegex(log[-1], r"run ended with exit code 1603: script error: instscript.lua:\d+: boom in BeforeInit$")
 
     def test_recipe_that_does_not_load_ends_with_the_fatal_code(self):

@@ -1,11 +1,11 @@
 """Statistics: JVStatModule against the real pqstat.dll and the loopback
 collector, and pqstat.dll driven in the install recipe's call order."""
-import shutil
 import sys
 
 import subprocess
 
-from winetest import BUILD, TOOLS, WineTestCase, installer, read_text
+from variants import build_installer
+from winetest import BUILD, SOURCE, TOOLS, WineTestCase, read_text
 
 sys.path.insert(0, str(TOOLS.parent.parent / "tests" / "tools"))
 sys.path.insert(0, str(BUILD.parent / "tests" / "tools"))
@@ -13,8 +13,9 @@ from statcollector import SilentServer, StatCollector  # noqa: E402
 
 PQSTAT = BUILD / "pqstat" / "pqstat.dll"
 PROBE_DIR = "C:\\probe"
-# pqstat.dll waits at most 5 s for an HTTP report; a second more for the call around that wait.
-POST_BOUND_MS = 5000 + 1000
+# pqstat.dll waits at most 5 s for an HTTP report; a loaded machine may add seconds around
+# that wait, and a post without the cap would run to the client's own 15 s.
+POST_BOUND_MS = 5000 + 5000
 
 
 class StatisticsTest(WineTestCase):
@@ -56,7 +57,8 @@ class StatisticsTest(WineTestCase):
             code = self.run_program(probe, "module", "C:\\probe-out.txt", 158, 40000,
                                     f"127.0.0.1:{collector.udp_port}", "blocked", 25104, 25106)
             self.assertEqual(code, 0)
-            reports = [r["json"] for r in collector.wait(3, timeout=3, channel="udp")]
+            collector.settle()   # the probe has ended: whatever it sent is in
+            reports = collector.udp_reports()
         self.assertEqual([r["type"] for r in reports], ["offline"])
 
     def test_module_without_the_dll_reports_nothing(self):
@@ -67,7 +69,8 @@ class StatisticsTest(WineTestCase):
                                     f"127.0.0.1:{collector.udp_port}", 25104, 25106)
             self.assertEqual(code, 0)
             self.assertEqual(read_text(self.host(out)).split(), ["init=0", "done"])
-            self.assertEqual(collector.wait(1, timeout=2), [])
+            collector.settle()
+            self.assertEqual(collector.records, [])
 
     def test_recipe_order_sends_the_install_report_and_posts_it(self):
         with StatCollector() as collector:
@@ -109,13 +112,15 @@ class StatisticsTest(WineTestCase):
                     self.assertEqual(result["init"], "1")
                     # However the post fails, it gives up within its cap, by the probe's own clock.
                     self.assertLess(int(result["post_ms"]), POST_BOUND_MS)
-            self.assertEqual(len(collector.wait(5, timeout=1, channel="http")), 1)   # the 500 only
+            # Each post ended before its probe did: only the 500 reached the collector.
+            self.assertEqual(len([r for r in collector.records if r["channel"] == "http"]), 1)
             self.assertGreaterEqual(len(silent.connections), 1, "the post never reached the silent server")
 
 
 class WindowedStartupTest(WineTestCase):
     """The installer's windowed start-up configures pqstat.dll beside it and
-    closes it at the end; its dispatch host is 127.0.0.1:48700 in this variant."""
+    closes it at the end; the test recipe's installer is built with the
+    collector's port as its dispatch host."""
 
     def set_union_id(self, value):
         key = "HKCU\\SOFTWARE\\tarnwick"
@@ -126,7 +131,11 @@ class WindowedStartupTest(WineTestCase):
         subprocess.run(command, env=self.env, capture_output=True)
 
     def test_start_up_hands_ids_and_version_to_the_dll_and_closes_it(self):
-        setup = self.install_file(installer("stat_installer"), "C:\\setup\\setup.exe")
+        collector = self.enterContext(StatCollector())
+        built = build_installer(self.prefix, "stat_installer", recipe=SOURCE / "tests" / "fixtures" / "phases",
+                                payload=SOURCE / "tests" / "fixtures" / "payload",
+                                stat_host=f"127.0.0.1:{collector.udp_port}")
+        setup = self.install_file(built, "C:\\setup\\setup.exe")
         self.install_file(PQSTAT, "C:\\setup\\pqstat.dll")
         cases = [  # union id in the registry, recipe environment, expected (app id, union id)
             (None, {}, (158, 40000)),
@@ -135,17 +144,17 @@ class WindowedStartupTest(WineTestCase):
             (70000, {"ZRL_TEST_APP_ID": "300"}, (44, 4464)),
             (100, {"ZRL_TEST_MUTEX": "Local\\own-name"}, (0, 100)),
         ]
-        with StatCollector(udp_port=48700) as collector:
-            for union_id, env, expected in cases:
-                with self.subTest(union_id=union_id, env=env):
-                    self.set_union_id(union_id)
-                    seen = len(collector.records)
-                    # The window opens; closing it at its start view ends the run (1602).
-                    self.assertEqual(self.run_windowed_and_close(setup, env=env), 1602)
-                    reports = [r["json"] for r in collector.wait(seen + 1, channel="udp")[seen:]]
-                    self.assertEqual([r["type"] for r in reports], ["offline"])
-                    self.assertEqual((reports[0]["appid"], reports[0]["unionid"]), expected)
-                    self.assertEqual(reports[0]["version"], "1.0.0.6")
+        for union_id, env, expected in cases:
+            with self.subTest(union_id=union_id, env=env):
+                self.set_union_id(union_id)
+                seen = collector.mark()
+                # The window opens; closing it at its start view ends the run (1602).
+                self.assertEqual(self.run_windowed_and_close(setup, env=env), 1602)
+                collector.settle()
+                reports = [r["json"] for r in collector.records[seen:]]
+                self.assertEqual([r["type"] for r in reports], ["offline"])
+                self.assertEqual((reports[0]["appid"], reports[0]["unionid"]), expected)
+                self.assertEqual(reports[0]["version"], "1.0.0.6")
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@ import sys
 import unittest
 from pathlib import Path
 
+from variants import build_installer, collector_globals
 from winetest import TOOLS, WineTestCase, installer, read_text, wait_for
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tools"))
@@ -21,7 +22,6 @@ HKCU_RUN = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
 PROGRAMS = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Tarnwick"
 DESKTOP_LINK = "C:\\users\\Public\\Desktop\\Tarnwick.lnk"
 SESSION_MANAGER = "HKLM\\System\\CurrentControlSet\\Control\\Session Manager"
-UDP_PORT, HTTP_PORT = 48720, 48721   # the uninstall variant's collector
 
 
 class UninstallTestCase(WineTestCase):
@@ -31,19 +31,22 @@ class UninstallTestCase(WineTestCase):
         super().setUp()
         self.record_netsh()
         self.start_session()
+        # The install and the uninstall report to this collector, on ports the system chose.
+        self.stats = self.enterContext(StatCollector())
 
     def install(self, *args):
-        with StatCollector(udp_port=UDP_PORT, http_port=HTTP_PORT) as stats:
-            code = self.run_program(installer("product_uninstall_installer"), "/InstallSlience", "true", *args)
-            stats.wait(1, channel="http")
+        setup = build_installer(self.prefix, "product_uninstall_installer", collector_globals(self.stats))
+        seen = self.stats.mark()
+        code = self.run_program(setup, "/InstallSlience", "true", *args)
+        self.stats.wait(1, channel="http", since=seen)
         self.assertEqual(code, 0, self.trace())
 
     def uninstall(self, program, *args):
-        """Runs the uninstaller (a Windows path) from where it lies; returns (exit code, collector records)."""
-        with StatCollector(udp_port=UDP_PORT, http_port=HTTP_PORT) as stats:
-            code = self.run_program(program, *args)
-            stats.wait(1, channel="http", timeout=10)
-            return code, stats.records
+        """Runs the uninstaller (a Windows path) from where it lies; returns (exit code, its reports)."""
+        seen = self.stats.mark()
+        code = self.run_program(program, *args)
+        self.stats.wait(1, channel="http", since=seen)
+        return code, self.stats.records[seen:]
 
     def uninstall_log(self):
         return "".join(read_text(p) for p in sorted(self.temp_dir().glob("Uninstall_*.log")))

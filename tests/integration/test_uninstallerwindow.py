@@ -16,7 +16,8 @@ import zipfile
 from pathlib import Path
 
 from test_installerviews import InstallerViewsTest
-from winetest import BUILD, SOURCE, TOOLS, installer, read_text, wait_for
+from variants import REASON_PATH, build_installer, collector_globals
+from winetest import BUILD, SOURCE, TOOLS, read_text, wait_for
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tools"))
 from statcollector import StatCollector  # noqa: E402
@@ -26,8 +27,6 @@ UNINSTALLER = INSTALL_DIR + "\\Uninstall.exe"
 USER_DATA = "C:\\users\\%s\\AppData\\Local\\Tarnwick" % os.environ.get("USER", "root")
 HKLM_UNINSTALL = "HKLM\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\tarnwick"
 TITLE = "^Tarnwick卸载$"
-UDP_PORT, HTTP_PORT = 48730, 48731      # product_uninstallwindow_installer reports here
-REASON_PATH = "/feedback/api/v1/feedback/add"
 REFERENCES = SOURCE / "tests" / "fixtures" / "uninstallerviews"
 
 # Centres of the controls in the uninstaller's layout, in window coordinates at 100 %.
@@ -51,34 +50,48 @@ def scaled(value, scale):
 
 
 class UninstallerWindowTest(InstallerViewsTest):
-    """A fresh prefix with the sample product installed silently, the collector listening."""
+    """A fresh prefix with the sample product installed silently, the collector listening
+    (on ports the system chose; the installer is packed for them)."""
 
     timeout = 300
     dpi = None
-    setup = "product_uninstallwindow_installer"
+    reason_url = True   # False: the recipe has no address for the reason
 
     def setUp(self):
         super().setUp()
         if self.dpi:
             self.restart_session(self.dpi)
-        self.stats = self.enterContext(StatCollector(udp_port=UDP_PORT, http_port=HTTP_PORT))
-        self.assertEqual(self.run_program(installer(self.setup), "/InstallSlience", "true"), 0)
+        self.stats = self.enterContext(StatCollector())
+        setup = build_installer(self.prefix, "product_uninstallwindow_installer",
+                                collector_globals(self.stats, reason_url=self.reason_url))
+        self.assertEqual(self.run_program(setup, "/InstallSlience", "true"), 0)
         self.assertTrue(self.host(INSTALL_DIR + "\\TarnwickMain.exe").exists())
         self.assertTrue(self.stats.wait(1, channel="http"), "the install was not reported")
         self.scale = self.dpi * 100 // 96 if self.dpi else 100
 
-    def open_uninstaller(self):
-        """Starts Uninstall.exe from the install folder, as a person would; waits for its window."""
+    def open_uninstaller(self, hold_removal=False):
+        """Starts Uninstall.exe from the install folder, as a person would; waits until its
+        window is drawn. hold_removal: the removal waits in its netsh call until release_removal()."""
         self.title = TITLE
-        process = self.start_program(UNINSTALLER, quiet=True)
-        self.assertTrue(wait_for(lambda: self.window_ids(TITLE), timeout=60), "the uninstaller window did not appear")
+        painted = self.paints("CDlgUninstall")
+        env = {"ZRL_TEST_NETSH_HOLD": "C:\\netsh-release.txt"} if hold_removal else None
+        process = self.start_program(UNINSTALLER, env=env, quiet=True)
+        self.assertTrue(wait_for(lambda: self.window_ids(TITLE), timeout=120), "the uninstaller window did not appear")
         self.assertTrue(self.wait_view("confirmation"))
+        self.wait_painted("CDlgUninstall", painted + 1)
         geometry = self.xdotool("search", "--onlyvisible", "--name", TITLE, "getwindowgeometry")
         self.assertIn("Geometry: %dx%d" % (scaled(600, self.scale), scaled(460, self.scale)), geometry)
         x, y = re.search(r"Position: (\d+),(\d+)", geometry).groups()
         self.origin = (int(x), int(y))
-        time.sleep(1)   # first paint
         return process
+
+    def wait_removal_held(self):
+        """Waits until the held removal is in its netsh call (it removes the firewall rule)."""
+        self.assertTrue(wait_for(lambda: "delete rule" in read_text(self.host("C:\\netsh.log")).split("add rule")[-1]),
+                        "the removal did not reach netsh")
+
+    def release_removal(self):
+        self.host("C:\\netsh-release.txt").write_text("go")
 
     def at(self, point):
         self.click((scaled(point[0], self.scale), scaled(point[1], self.scale)))
@@ -87,8 +100,13 @@ class UninstallerWindowTest(InstallerViewsTest):
     def views(self):
         return re.findall(r"^kq uninstaller view: (.+?)\r?$", self.trace(), re.M)
 
-    def wait_view(self, name, count=1, timeout=60):
+    def wait_view(self, name, count=1, timeout=120):
         return wait_for(lambda: self.views().count(name) >= count, timeout=timeout)
+
+    def wait_view_drawn(self, name, count=1):
+        """Waits until the view `name` was selected and then drawn (`count` times in this test)."""
+        self.assertTrue(self.wait_view(name, count), "the %s view did not come: %s" % (name, self.views()))
+        self.wait_painted("uninstaller view " + name, count)
 
     def type_text(self, *parts):
         """Types text; "\n" in parts is the Return key."""
@@ -105,9 +123,8 @@ class UninstallerWindowTest(InstallerViewsTest):
         self.assertEqual(run.returncode, 0, "no uninstaller window to close")
 
     def log_lines(self):
-        logs = sorted(self.temp_dir().glob("Uninstall*.log"))
-        self.assertTrue(logs, "no uninstall log")
-        return read_text(logs[-1]).splitlines()
+        self.assertTrue(self.daily_logs("Uninstall_"), "no uninstall log")
+        return self.daily_log_bytes("Uninstall_").decode("utf-8", "replace").splitlines()
 
     def phases(self):
         return [line.split("] phase ")[1] for line in self.log_lines() if "] phase ZRLSE_" in line]
@@ -157,8 +174,7 @@ class Uninstall(UninstallerWindowTest):
         self.at(CONTACT_FIELD)
         self.type_text("QQ 12345/r/n", "\n", "mail: a@b.example /r/n")
         self.at(SUBMIT_BUTTON)
-        self.assertTrue(self.wait_view("done"), "the done view did not come: %s" % self.views())
-        time.sleep(0.5)
+        self.wait_view_drawn("done")
         self.at(DONE_BUTTON)
         self.assertEqual(self.exit_code(uninstaller), 0)
 
@@ -173,20 +189,21 @@ class Uninstall(UninstallerWindowTest):
 
     def test_close_requests_wait_for_the_phases_skip_the_reason_and_end_the_done_view(self):
         user_data = self.make_user_data()
-        uninstaller = self.open_uninstaller()
+        uninstaller = self.open_uninstaller(hold_removal=True)
         self.at(UNINSTALL_BUTTON)   # the user's data are not asked for
         self.assertTrue(self.wait_view("progress (removal)"))
-        self.post_close("close")    # the removal takes seconds (the recipe sleeps 3 s)
-        self.assertTrue(self.wait_view("reason"), "the reason view did not come: %s" % self.views())
-        self.assertIn("kq close request ignored while uninstalling", self.trace())
+        self.wait_removal_held()
+        self.post_close("close")
+        self.wait_trace("kq close request ignored while uninstalling\r\n")
+        self.release_removal()
+        self.wait_view_drawn("reason")
         self.at(REASONS[2])
         self.key("Escape")          # closing the reason view skips it: nothing is sent
         self.assertTrue(self.wait_view("progress (finish)"))
         self.post_close("syscommand")   # the finish takes seconds (6 s for the reports to go)
-        self.assertTrue(self.wait_view("done"), "the done view did not come: %s" % self.views())
+        self.wait_view_drawn("done")
         self.assertEqual(self.trace().count("kq close request ignored while uninstalling"), 2)
         self.assertIsNone(uninstaller.poll())
-        time.sleep(0.5)
         self.at(CLOSE_BUTTON)
         self.assertEqual(self.exit_code(uninstaller), 0)
 
@@ -226,8 +243,7 @@ class FilesInUse(UninstallerWindowTest):
         self.at(UNINSTALL_BUTTON)
         self.assertTrue(self.wait_view("reason"))
         self.at(SKIP_BUTTON)
-        self.assertTrue(self.wait_view("done (restart needed)"), "no restart note: %s" % self.views())
-        time.sleep(0.5)
+        self.wait_view_drawn("done (restart needed)")
         self.at(DONE_BUTTON)
         self.assertEqual(self.exit_code(uninstaller), 3010)
         self.assertFalse(self.host(held).exists(), "the held file was not moved aside")
@@ -237,7 +253,7 @@ class FilesInUse(UninstallerWindowTest):
 
 
 class ScriptStopsInAPhase(UninstallerWindowTest):
-    setup = "product_uninstallwindow_noreasonurl_installer"
+    reason_url = False   # sending a reason raises a script error in ZRLSE_FeedBack
 
     def test_a_script_error_on_the_worker_shows_the_box_and_ends_with_1603(self):
         uninstaller = self.open_uninstaller()
@@ -313,20 +329,18 @@ class Views(UninstallerWindowTest):
                         "%d pixels differ from %s" % (differing, name))
 
     def run_through_the_views(self):
-        uninstaller = self.open_uninstaller()
+        uninstaller = self.open_uninstaller(hold_removal=True)
         suffix = "-%d" % self.scale
         self.assert_matches("confirm" + suffix)
         self.at(UNINSTALL_BUTTON)
-        self.assertTrue(self.wait_view("progress (removal)"))
-        time.sleep(0.5)
-        self.assertEqual(self.views()[-1], "progress (removal)", "the removal ended before the picture")
+        self.wait_view_drawn("progress (removal)")
+        self.wait_removal_held()
         self.assert_matches("progress" + suffix, masked=(BAR, LABEL))
-        self.assertTrue(self.wait_view("reason"))
-        time.sleep(0.5)
+        self.release_removal()
+        self.wait_view_drawn("reason")
         self.assert_matches("reason" + suffix)
         self.at(SKIP_BUTTON)
-        self.assertTrue(self.wait_view("done"))
-        time.sleep(0.5)
+        self.wait_view_drawn("done")
         self.assert_matches("done" + suffix)
         # Keys go where the pointer is (no window manager): back over the window, then
         # Enter, which the done button takes (it has the focus).

@@ -26,8 +26,9 @@ def read_text(path, default=""):
         return default
 
 
-def wait_for(predicate, timeout=30.0, interval=0.1):
-    """Polls until predicate() is truthy; returns its last value."""
+def wait_for(predicate, timeout=120.0, interval=0.1):
+    """Polls until predicate() is truthy; returns its last value. The limit only ends a
+    test whose event never comes: it is generous, a loaded machine still makes it."""
     deadline = time.monotonic() + timeout
     value = predicate()
     while not value and time.monotonic() < deadline:
@@ -109,6 +110,9 @@ class WineTestCase(unittest.TestCase):
         """Keeps this prefix's wineserver (its services, its pending renames) alive until
         clean-up. The session's system processes start here, detached from the output
         pipes of the programs a test runs, so no communicate() waits on them."""
+        if getattr(self, "session_started", False):
+            return
+        self.session_started = True
         subprocess.run(["wineserver", "-p"], env=self.env, check=True)
         subprocess.run(["wine", "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
@@ -130,6 +134,15 @@ class WineTestCase(unittest.TestCase):
 
     def trace(self):
         return read_text(self.host("C:\\zrl-trace.txt"))
+
+    def daily_logs(self, prefix="Install_"):
+        """The daily logs (%TEMP%\\<prefix>YYYY-MM-DD.log), oldest first: a run over
+        midnight writes two."""
+        return sorted(self.temp_dir().glob(prefix + "*.log"))
+
+    def daily_log_bytes(self, prefix="Install_"):
+        """The daily logs' bytes, oldest first, as one text."""
+        return b"".join(path.read_bytes() for path in self.daily_logs(prefix))
 
     def install_file(self, source, windows_path):
         target = self.host(windows_path)
@@ -164,7 +177,7 @@ class WineTestCase(unittest.TestCase):
         """Runs an installer in windowed mode and, once its window is up, closes it at the
         start view as another program would (WM_CLOSE); returns the exit code."""
         process = self.start_program(program, *args, env=env)
-        self.assertTrue(wait_for(self.close_installer_window, timeout=60), "the installer window did not open")
+        self.assertTrue(wait_for(self.close_installer_window, timeout=120), "the installer window did not open")
         return self.exit_code(process)
 
     def close_installer_window(self, how="close"):
@@ -181,7 +194,8 @@ class WineTestCase(unittest.TestCase):
             process.communicate(timeout=timeout or self.timeout)
         except subprocess.TimeoutExpired:
             process.kill()
-            self.fail(f"{process.args} did not end within {timeout or self.timeout} s")
+            self.fail(f"{process.args} did not end within {timeout or self.timeout} s; the trace ends:\n"
+                      + self.trace()[-2000:])
         text = read_text(process.result_file).strip()
         self.assertTrue(text, f"no exit code recorded for {process.args}")
         return int(text)
@@ -205,7 +219,7 @@ class WineTestCase(unittest.TestCase):
         keys = parse_reg_export(path.read_bytes().decode("utf-16"))
         return next((values for name, values in keys.items() if name.lower().endswith(key.split("\\", 1)[1].lower())), {})
 
-    def start_listener(self, phase_file="C:\\phases.txt", timeout_ms=60000):
+    def start_listener(self, phase_file="C:\\phases.txt", timeout_ms=600000):
         """Starts the listener window; returns (process, output path, hwnd)."""
         out = "C:\\listener.txt"
         process = self.start(TOOLS / "listener.exe", out, phase_file, timeout_ms)

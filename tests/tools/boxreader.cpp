@@ -1,6 +1,9 @@
 // Test box reader: waits for a message box, records its caption and text as
 // UTF-8, then presses one of its buttons.
 //   boxreader.exe <out file> <timeout ms> [button id, default IDOK]
+// Button 0 only looks. After pressing a button it waits (within the timeout) until
+// that box is gone, so the caller's next look cannot find it again. Exit code 0
+// when a box was found (and, after a press, went away), 1 otherwise.
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -57,14 +60,19 @@ int wmain(int argc, wchar_t** argv) {
         if (!box) Sleep(100);
     }
     if (!box) return 1;
-    Sleep(200);   // let the box finish laying out its text
+    // The box is visible once its dialog is set up; its text may still be on its way.
     std::wstring text;
-    EnumChildWindows(box, LongestStatic, reinterpret_cast<LPARAM>(&text));
+    while (text.empty() && IsWindow(box) && GetTickCount() - start < timeout) {
+        EnumChildWindows(box, LongestStatic, reinterpret_cast<LPARAM>(&text));
+        if (text.empty()) Sleep(20);
+    }
     if (FILE* f = _wfopen(argv[1], L"wb")) {
         std::string caption = Utf8(WindowText(box)), body = Utf8(text);
         fprintf(f, "caption=%s\n%s", caption.c_str(), body.c_str());
         fclose(f);
     }
+    if (button == 0) return 0;
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-    return 0;
+    while (IsWindow(box) && GetTickCount() - start < timeout) Sleep(20);
+    return IsWindow(box) ? 1 : 0;
 }

@@ -17,6 +17,12 @@ void Append(const wchar_t* path, const char* text) {
     }
 }
 
+// Returns once the release file exists; after ten minutes in any case, so a broken test still ends.
+void WaitForRelease(const wchar_t* releaseFile) {
+    const DWORD start = GetTickCount();
+    while (GetFileAttributesW(releaseFile) == INVALID_FILE_ATTRIBUTES && GetTickCount() - start < 600000) Sleep(20);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -26,8 +32,7 @@ int wmain(int argc, wchar_t** argv) {
         HMODULE module = LoadLibraryExW(argv[1], nullptr, DONT_RESOLVE_DLL_REFERENCES);
         if (!module) return 3;
         Append(argv[2], "held");
-        const DWORD start = GetTickCount();
-        while (GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES && GetTickCount() - start < 300000) Sleep(100);
+        WaitForRelease(argv[3]);
         FreeLibrary(module);
         Append(argv[2], "released");
         return 0;
@@ -36,8 +41,7 @@ int wmain(int argc, wchar_t** argv) {
     HANDLE file = CreateFileW(argv[1], GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 3;
     Append(argv[2], "held");
-    const DWORD start = GetTickCount();
-    while (GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES && GetTickCount() - start < 300000) Sleep(100);
+    WaitForRelease(argv[3]);
     CloseHandle(file);
     Append(argv[2], "released");
     return 0;

@@ -1,7 +1,7 @@
-// Test program that runs until it is stopped (at most five minutes).
+// Test program that runs until it is stopped (at most ten minutes).
 #include <windows.h>
 
 int wmain() {
-    Sleep(300000);
+    Sleep(600000);
     return 0;
 }

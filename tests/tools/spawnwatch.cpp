@@ -42,7 +42,7 @@ int wmain(int argc, wchar_t** argv) {
         children.push_back(pi);
     }
     Touch(argv[1]);
-    for (int waited = 0; !Exists(argv[2]) && waited < 120000; waited += 50) Sleep(50);
+    for (int waited = 0; !Exists(argv[2]) && waited < 600000; waited += 50) Sleep(50);
 
     FILE* out = _wfopen(argv[3], L"wb");
     for (size_t i = 0; i < children.size(); ++i) {

@@ -17,6 +17,7 @@ import threading
 import time
 
 LOOPBACK = "127.0.0.1"
+_SETTLE_MARKER = b"zrl-collector-settle-"
 
 
 class StatCollector:
@@ -27,6 +28,7 @@ class StatCollector:
         self.body = body
         self.records = []
         self.on_record = on_record
+        self._settles, self._settled = 0, set()
         self._lock = threading.Condition()
         self._udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self._udp.bind((LOOPBACK, udp_port))
@@ -67,15 +69,37 @@ class StatCollector:
         if self.on_record:
             self.on_record(record)
 
-    def wait(self, count, timeout=20.0, channel=None):
-        """Waits until `count` records (of `channel`, when given) arrived; returns them."""
+    def mark(self):
+        """The number of records so far: wait(since=mark) looks only at later ones."""
+        with self._lock:
+            return len(self.records)
+
+    def wait(self, count, timeout=60.0, channel=None, since=0):
+        """Waits until `count` records (of `channel`, when given) arrived after the
+        first `since`; returns them (fewer when the time ran out)."""
         deadline = time.monotonic() + timeout
         with self._lock:
             while True:
-                found = [r for r in self.records if channel in (None, r["channel"])]
+                found = [r for r in self.records[since:] if channel in (None, r["channel"])]
                 left = deadline - time.monotonic()
                 if len(found) >= count or left <= 0:
                     return found
+                self._lock.wait(left)
+
+    def settle(self, timeout=60.0):
+        """Returns once every datagram sent to the UDP port before this call is recorded:
+        a marker of our own goes to the back of the socket's queue and is waited for.
+        (Senders that have ended sent theirs before; the marker is not recorded.)"""
+        self._settles += 1
+        marker = _SETTLE_MARKER + str(self._settles).encode()
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sender:
+            sender.sendto(marker, (LOOPBACK, self.udp_port))
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while marker not in self._settled:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise TimeoutError("the collector's own marker datagram never arrived")
                 self._lock.wait(left)
 
     def udp_reports(self):
@@ -87,6 +111,11 @@ class StatCollector:
             try:
                 data, _ = self._udp.recvfrom(65536)
             except (socket.timeout, OSError):
+                continue
+            if data.startswith(_SETTLE_MARKER):
+                with self._lock:
+                    self._settled.add(data)
+                    self._lock.notify_all()
                 continue
             self._record({"channel": "udp", "raw": data, "json": _parse(data)})
 
@@ -120,7 +149,6 @@ class SilentServer:
 
     def __init__(self, port=0):
         self._sock = socket.socket()
-        self._sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)   # a fixed port reused across tests
         self._sock.bind((LOOPBACK, port))
         self._sock.listen(8)
         self._sock.settimeout(0.2)

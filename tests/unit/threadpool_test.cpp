@@ -16,7 +16,11 @@ namespace {
 class BlockingTask : public IThreadTask {
 public:
     void SetPool(IThreadPool* pool) override { pool_ = pool; }
-    void Cancel() override { events.push_back("cancel"); cancelled = true; }
+    void Cancel() override {
+        events.push_back("cancel");
+        cancelled = true;
+        cancelRequested.set_value();
+    }
     void Run() override {
         started.set_value();
         release.get_future().wait();
@@ -25,6 +29,7 @@ public:
     IThreadPool* pool_ = nullptr;
     std::promise<void> started;
     std::promise<void> release;
+    std::promise<void> cancelRequested;
     std::atomic<bool> cancelled{false};
     std::vector<const char*> events;   // written by the worker and by Stop, never at once
 };
@@ -54,9 +59,10 @@ TEST(ThreadPool, StopCancelsTheRunningTaskThenWaitsForIt) {
     EXPECT_EQ(task->pool_, &pool);
 
     auto stopping = std::async(std::launch::async, [&] { pool.Stop(); });
-    // Stop cannot return while the task runs.
-    EXPECT_EQ(stopping.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
-    EXPECT_TRUE(task->cancelled);
+    // Stop cancels the running task first, then cannot return while it runs.
+    EXPECT_EQ(task->cancelRequested.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "Stop never cancelled the running task";
+    EXPECT_EQ(stopping.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     task->release.set_value();
     stopping.get();
 

@@ -108,7 +108,10 @@ void CDlgInstall::OnLicenceClick() {
 }
 
 void CDlgInstall::OnConsentChanged() {
-    if (checkLicence_ && btnInstall_) btnInstall_->SetEnabled(checkLicence_->IsSelected());
+    if (!checkLicence_ || !btnInstall_) return;
+    btnInstall_->SetEnabled(checkLicence_->IsSelected());
+    TRACE(L"licence consent %s: install button %s\r\n", checkLicence_->IsSelected() ? L"given" : L"withdrawn",
+          checkLicence_->IsSelected() ? L"enabled" : L"disabled");
 }
 
 void CDlgInstall::CloseNow(UINT code) {

@@ -52,6 +52,7 @@ void CDlgInstall::StartInstall() {
     if (!tabMain_ || !vertInstallView_ || !progressInstall_ || !horizCaptionBtn_) return;
     tabMain_->SelectItem(vertInstallView_, true);
     horizCaptionBtn_->SetVisible(false);
+    PaintManager().NoteNextPaint(L"installer view progress");
 
     // Everything the window needs of the scripts is read now: once the worker
     // runs a phase, the window stays out of the script engine until it is done.
@@ -151,6 +152,7 @@ void CDlgInstall::CompleteInstall(int result) {
     }
     tabMain_->SelectItem(vertCompleteView_, false);
     PaintManager().SetFocus(btnStart_);
+    PaintManager().NoteNextPaint(L"installer view complete");
     ShowResultNumber(result);
 }
 

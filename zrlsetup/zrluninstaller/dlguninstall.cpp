@@ -167,6 +167,7 @@ void CDlgUninstall::ShowView(zui::Control* view, const wchar_t* name) {
     // The caption's buttons only where a close request does something.
     if (horizCaptionBtn_) horizCaptionBtn_->SetVisible(state_ != State::Removing && state_ != State::Finishing);
     TRACE(L"uninstaller view: %s\r\n", name);
+    PaintManager().NoteNextPaint(std::wstring(L"uninstaller view ") + name);
 }
 
 void CDlgUninstall::ShowReasonView() {

@@ -39,6 +39,8 @@ int UnattendedScriptHost::ShowMessage(const std::wstring& text, const std::wstri
 
 int UnattendedScriptHost::AskDeleteFailed(const std::wstring& path, int attempt) {
     if (attempt < kDeleteAttempts) {
+        TRACE(L"%s could not be deleted (attempt %d of %d), retried in %lu ms (unattended run)\r\n", path.c_str(),
+              attempt, kDeleteAttempts, kDeleteRetryPauseMs);
         ::Sleep(kDeleteRetryPauseMs);
         return IDRETRY;
     }
