@@ -141,6 +141,17 @@ class Deletes(ScriptTestCase):
         self.assertEqual(left, ["sub", "sub/locked.dat"])
         self.assertIn("kq Path is file!", self.trace())
 
+    def test_kept_names_stay_at_the_top_of_the_tree_only(self):
+        for path in ("C:\\k\\Keep.me", "C:\\k\\gone.txt", "C:\\k\\sub\\keep.me", "C:\\k\\kept\\inner.txt"):
+            self.host(path).parent.mkdir(parents=True, exist_ok=True)
+            self.host(path).write_text("x")
+        values = self.lua_ok(r'''
+            put("tree", Lua_DelFileRecursiveEx("C:\\k", function(p, e) put("cb", p, e) end, {"keep.me", "KEPT"}))
+        ''')
+        self.assertEqual(values, {"tree": ""})
+        left = sorted(p.relative_to(self.host("C:\\k")).as_posix() for p in self.host("C:\\k").rglob("*"))
+        self.assertEqual(left, ["Keep.me", "kept", "kept/inner.txt"])
+
     def test_links_inside_the_tree_are_not_followed(self):
         # Outside data reached through a directory link (Wine shows a host symlink
         # as a directory reparse point, as Windows shows a junction).

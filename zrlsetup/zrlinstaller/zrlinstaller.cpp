@@ -13,6 +13,7 @@
 #include "appinstance.h"
 #include "commandlineparser.h"
 #include "exitcodes.h"
+#include "installlock.h"
 #include "installmgr.h"
 #include "interactivehost.h"
 #include "listenwindow.h"
@@ -69,6 +70,11 @@ RunOutcome RunInstall(HINSTANCE instance, RunOptions& options, ListenWindow& lis
 
     options.silent = IsSilentRun(options);
     options.modeDecided = true;
+    // Silent runs may start beside another copy (/InstallSlience), but two of them
+    // never install at once: the later one changes nothing and ends with 1618.
+    InstallLock installLock;
+    if (options.silent && !installLock.Acquire(AppInstanceObjectName(options.instanceName, options.appId)))
+        return {zrl::exitcode::kAnotherInstance, L"another silent install of this product is running"};
     return options.silent ? RunSilentMode() : RunWindowedMode(instance, options, listener);
 }
 

@@ -106,6 +106,10 @@ int RunPrivateCopy(const UninstallOptions& options) {
         ::RemoveDirectoryW(folder.c_str());
         return zrl::exitcode::kFatalError;
     }
+    // Scheduled at once: a copy killed together with this process still goes at
+    // the next restart (a copy that ends normally schedules itself again).
+    ::MoveFileExW(copy.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    ::MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 
     // The copy writes its exit code into this pipe; only the write end is inherited.
     HANDLE readEnd = nullptr, writeEnd = nullptr;

@@ -23,9 +23,19 @@ function ZRLSE_BeforeInit()
   end
 end
 
+-- What a second uninstall needs to run: the uninstaller, its scripts and the
+-- product's program (the uninstaller removes only a folder that holds it).
+local function uninstaller_files()
+  return {"Uninstall.exe", "Uninst.dar0", "Uninst.dar1", global_main_app_name_inner}
+end
+
 function ZRLSE_OnUninstall()
   Lua_RegVarByCSIDL("COMMPROGRAMS", 23)
   Lua_DelFileRecursive(string.format("%%COMMPROGRAMS%%\\%s", global_product_name))
+  -- The product's files first; the uninstall entry and the files a second
+  -- uninstall needs last, so an uninstall cut short (killed, power lost)
+  -- runs again from the entry and finishes the job.
+  Lua_DelFileRecursiveEx(global_install_path, onDeleteFailed, uninstaller_files())
   Lua_RegDel("HKLM", global_uninst_sub_key)
   Lua_DelFileRecursiveEx(global_install_path, onDeleteFailed)
 end

@@ -11,7 +11,9 @@
 #include "zrlscriptengine.h"
 #include "payload/extractor.h"
 #include "payload/filesource.h"
+#include "zrlbase/textconv.h"
 #include "zrlbase/unique_handle.h"
+#include "jvbase/jvbaselog.h"
 #include "jvbase/trace.h"
 
 namespace zrl::script {
@@ -60,6 +62,8 @@ int PushResult(lua_State* L, bool ok) {
     return 1;
 }
 
+// A failed extraction says in the install log what failed: the damaged part of
+// the archive, or the file that could not be written and why.
 int Extract(const zrl::payload::ByteSource& source, const std::wstring& destDir,
             ScriptCallback& onFileExtracted, ScriptCallback& onCreateFailed) {
     zrl::payload::ExtractCallbacks callbacks;
@@ -69,7 +73,14 @@ int Extract(const zrl::payload::ByteSource& source, const std::wstring& destDir,
         callbacks.onCreateFailed = [&](const std::wstring& path, DWORD code) { return onCreateFailed.Invoke(path, code); };
     zrl::payload::ExtractOptions options;
     options.progress = &ZRLScriptEngine::Instance().PayloadProgress();   // shown by the installer window
-    return zrl::payload::ExtractArchiveToDirectory(source, destDir, callbacks, options);
+    std::wstring failure;
+    options.failure = &failure;
+    const int result = zrl::payload::ExtractArchiveToDirectory(source, destDir, callbacks, options);
+    if (result != 0) {
+        LOG_INFO("payload not extracted into {}: {}", zrl::WideToUtf8(destDir),
+                 zrl::WideToUtf8(failure.empty() ? L"code " + std::to_wstring(result) : failure));
+    }
+    return result;
 }
 
 int ExtractFromFile(lua_State* L, const std::wstring& destDir, ScriptCallback& onFileExtracted,
@@ -171,7 +182,11 @@ int Lua_ExtractResource(lua_State* L) {
         ok = write(resource.data, resource.size);
     }
     if (!ok) {
-        TRACE(L"Fun:%s ,WriteFile %s failed!\r\n", kExtractResource, destPath.c_str());
+        // A file cut short never stays looking complete (a full disk, most often).
+        const DWORD error = ::GetLastError();
+        TRACE(L"Fun:%s ,WriteFile %s failed, error %lu!\r\n", kExtractResource, destPath.c_str(), error);
+        file.Reset();
+        ::DeleteFileW(destPath.c_str());
         return PushResult(L, false);
     }
     return PushResult(L, true);

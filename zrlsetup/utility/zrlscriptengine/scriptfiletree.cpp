@@ -11,6 +11,8 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <vector>
+
 #include "scriptargs.h"
 #include "scriptcallback.h"
 #include "zrlscriptengine.h"
@@ -58,7 +60,19 @@ void RemoveLink(const std::wstring& path) {
     if (!::RemoveDirectoryW(path.c_str())) TRACE_LAST_ERROR(L"RemoveDirectory of link failed!");
 }
 
-void DeleteTree(const wchar_t* routine, const std::wstring& path, ScriptCallback* callback) {
+// Names directly inside the tree's top folder that a delete leaves in place.
+using KeptNames = std::vector<std::wstring>;
+
+bool IsKept(const KeptNames* keep, const std::wstring& name) {
+    if (!keep) return false;
+    for (const std::wstring& kept : *keep) {
+        if (::lstrcmpiW(kept.c_str(), name.c_str()) == 0) return true;
+    }
+    return false;
+}
+
+void DeleteTree(const wchar_t* routine, const std::wstring& path, ScriptCallback* callback,
+                const KeptNames* keep = nullptr) {
     TRACE(L"%s %s", routine, path.c_str());
     const bool isDirectory = ::PathIsDirectoryW(path.c_str()) != FALSE;
     if (isDirectory && IsLinkedDirectory(path)) {
@@ -83,6 +97,7 @@ void DeleteTree(const wchar_t* routine, const std::wstring& path, ScriptCallback
     do {
         const std::wstring name = entry.cFileName;
         const std::wstring full = JoinPath(folder, name);
+        if (isDirectory && IsKept(keep, name)) continue;
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (name == L"." || name == L"..") continue;
             if (IsLinkedDirectory(entry)) {
@@ -133,11 +148,31 @@ void ZRLScriptEngine::DeleteDirectoriesEx(const std::wstring& path, ScriptCallba
     DeleteTree(L"ZRLScriptEngine::DeleteDirectoriesEx", path, callback);
 }
 
+namespace {
+
+// The optional keep list of Lua_DelFileRecursiveEx: a table of names (argument 3).
+KeptNames ReadKeptNames(lua_State* L) {
+    KeptNames names;
+    if (lua_type(L, 3) != LUA_TTABLE) return names;
+    for (int i = 1;; ++i) {
+        lua_rawgeti(L, 3, i);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            break;
+        }
+        names.push_back(zrl::script::ArgText(L, -1));
+        lua_pop(L, 1);
+    }
+    return names;
+}
+
+} // namespace
+
 namespace zrl::script {
 namespace {
 
 // Shared body of the two recursive deletes; returns the script results.
-int DeleteRecursive(lua_State* L, const wchar_t* function, ScriptCallback* callback) {
+int DeleteRecursive(lua_State* L, const wchar_t* function, ScriptCallback* callback, const KeptNames* keep = nullptr) {
     std::wstring path;
     if (!ExpandPath(function, ArgText(L, 1), path)) {
         lua_pushboolean(L, 0);
@@ -155,7 +190,9 @@ int DeleteRecursive(lua_State* L, const wchar_t* function, ScriptCallback* callb
     }
     if (::PathIsDirectoryW(path.c_str())) {
         TRACE(L"PathIsDirectoryW");
-        if (callback) {
+        if (keep && !keep->empty()) {
+            DeleteTree(function, path, callback, keep);
+        } else if (callback) {
             ZRLScriptEngine::DeleteDirectoriesEx(path, callback);
         } else {
             ZRLScriptEngine::DeleteDirectories(path);
@@ -179,8 +216,10 @@ int Lua_DelFileRecursive(lua_State* L) {
 
 int Lua_DelFileRecursiveEx(lua_State* L) {
     TRACE(L"Lua_DelFileRecursiveEx");
+    const KeptNames keep = ReadKeptNames(L);
+    lua_settop(L, 2);
     ScriptCallback callback(L);   // takes the function at the top of the stack, if any
-    return DeleteRecursive(L, L"Lua_DelFileRecursiveEx", &callback);
+    return DeleteRecursive(L, L"Lua_DelFileRecursiveEx", &callback, &keep);
 }
 
 } // namespace zrl::script

@@ -17,6 +17,7 @@
 
 #include "archivedb.h"
 #include "entrypath.h"
+#include "extractfailure.h"
 #include "folderstream.h"
 #include "foldermaker.h"
 #include "zrlbase/unique_handle.h"
@@ -36,6 +37,7 @@ enum class Outcome : uint8_t { Pending, Written, CreateFailed, Skipped, Failed }
 struct Slot {
     Outcome outcome = Outcome::Pending;
     int code = 0;
+    DWORD systemError = 0;   // Failed: the Win32 error of a failed create, write or close
     int decision = kNoDecision;
 };
 
@@ -61,8 +63,8 @@ HANDLE CreateEntryFile(const std::wstring& path, bool& link) {
 class Run {
 public:
     Run(const CSzArEx& db, const ByteSource& source, const std::wstring& destDir, const ExtractCallbacks& callbacks,
-        ExtractProgress* progress)
-        : db_(db), source_(source), destDir_(destDir), callbacks_(callbacks), progress_(progress),
+        ExtractProgress* progress, std::wstring* failure)
+        : db_(db), source_(source), destDir_(destDir), callbacks_(callbacks), progress_(progress), failure_(failure),
           folderLimit_(db.db.NumFolders) {}
 
     int Execute(unsigned workers);
@@ -88,10 +90,11 @@ public:
         return !Stopped();
     }
 
-    void Report(uint32_t entry, Outcome outcome, int code = 0) {
+    void Report(uint32_t entry, Outcome outcome, int code = 0, DWORD systemError = 0) {
         std::lock_guard<std::mutex> lock(mutex_);
         slots_[entry].outcome = outcome;
         slots_[entry].code = code;
+        slots_[entry].systemError = systemError;
         if (outcome == Outcome::Failed) {
             // No block after a failed one is started: a serial run never gets there.
             const uint32_t next = db_.FileToFolder[entry] + 1;
@@ -127,6 +130,10 @@ private:
     bool Extracted(const std::wstring& path) const {
         return !callbacks_.onFileExtracted || callbacks_.onFileExtracted(path);
     }
+    // The failure the caller's log shows: the entry by its name inside the archive.
+    void Describe(uint32_t entry, int code, DWORD systemError) const {
+        if (failure_) *failure_ = DescribeEntryFailure(paths_[entry].substr(NameStart()), code, systemError);
+    }
     int CreateFailedAction(const std::wstring& path, int code) const {
         TRACE(L"Fun:%s, Description:CreateFileW %s failed, error %d\r\n", kFunction, path.c_str(), code);
         return callbacks_.onCreateFailed ? callbacks_.onCreateFailed(path, static_cast<DWORD>(code)) : kAbort;
@@ -137,6 +144,7 @@ private:
     const std::wstring& destDir_;
     const ExtractCallbacks& callbacks_;
     ExtractProgress* progress_;
+    std::wstring* failure_;
     std::vector<std::wstring> paths_;
     std::vector<bool> sharesPlace_;
     std::vector<Slot> slots_;
@@ -192,7 +200,7 @@ public:
             if (!skipping_) {
                 crc_ = CrcUpdate(crc_, data, n);
                 if (!WriteAll(data, n)) {
-                    FailCurrent(SZ_ERROR_FAIL);
+                    FailCurrent(SZ_ERROR_FAIL, ::GetLastError());
                     return false;
                 }
             }
@@ -280,7 +288,7 @@ private:
                 file_.Reset(CreateEntryFile(path, isLink));
                 if (isLink) return FailLink(path);
                 if (!file_) {
-                    Fail(entry, SZ_ERROR_FAIL);
+                    Fail(entry, SZ_ERROR_FAIL, ::GetLastError());
                     return false;
                 }
             } else if (action == 1) {
@@ -306,7 +314,7 @@ private:
                 return false;
             }
             if (!run_.FinishFile(file_, entry)) {
-                Fail(entry, SZ_ERROR_FAIL);
+                Fail(entry, SZ_ERROR_FAIL, ::GetLastError());
                 return false;
             }
         }
@@ -337,14 +345,15 @@ private:
         open_ = false;
     }
 
-    void FailCurrent(int code) {
+    // The partial file goes first: a file cut short never stays looking complete.
+    void FailCurrent(int code, DWORD systemError = 0) {
         Discard();
-        Fail(entries_[cur_], code);
+        Fail(entries_[cur_], code, systemError);
     }
 
-    void Fail(uint32_t entry, int code) {
+    void Fail(uint32_t entry, int code, DWORD systemError = 0) {
         failed_ = true;
-        run_.Report(entry, Outcome::Failed, code);
+        run_.Report(entry, Outcome::Failed, code, systemError);
     }
 
     // Nothing is written through a link inside the destination.
@@ -433,6 +442,7 @@ bool Run::CheckNames() {
         if (!IsSafeEntryName(text)) {
             TRACE(L"Fun:%s, Description:entry \"%s\" would land outside %s, archive refused\r\n",
                   kFunction, text.c_str(), destDir_.c_str());
+            if (failure_) *failure_ = L"the entry \"" + text + L"\" would land outside the folder, archive refused";
             return false;
         }
         paths_[i] = EntryPath(destDir_, text);
@@ -500,7 +510,10 @@ int Run::Execute(unsigned workers) {
         }
         if (!inBlock) {
             const int result = WriteEmptyFile(i, status);
-            if (result != SZ_OK) return result;
+            if (result != SZ_OK) {
+                Describe(i, result, static_cast<DWORD>(status));
+                return result;
+            }
             continue;
         }
         Slot slot = WaitFor(i, [](Outcome o) { return o != Outcome::Pending; });
@@ -509,11 +522,15 @@ int Run::Execute(unsigned workers) {
             const int action = CreateFailedAction(path, slot.code);
             Decide(i, action);
             if (action == 1) continue;
-            if (action != 0) return SZ_ERROR_FAIL;
+            if (action != 0) {
+                Describe(i, SZ_ERROR_FAIL, static_cast<DWORD>(slot.code));
+                return SZ_ERROR_FAIL;
+            }
             slot = WaitFor(i, [](Outcome o) { return o == Outcome::Written || o == Outcome::Failed; });
         }
         if (slot.outcome == Outcome::Failed) {
             TRACE(L"Fun:%s, Description:%s not extracted, code %d\r\n", kFunction, path.c_str(), slot.code);
+            Describe(i, slot.code, slot.systemError);
             return slot.code;
         }
         status = 0;
@@ -553,6 +570,7 @@ int ExtractArchiveToDirectory(const ByteSource& source, const std::wstring& dest
     const CSzArEx& db = archive.Get();
     if (opened != SZ_OK) {
         TRACE(L"Fun:%s, Description:archive not opened, code %d\r\n", kFunction, static_cast<int>(opened));
+        if (options.failure) *options.failure = DescribeOpenFailure(source, opened);
         return opened;
     }
     unsigned streamed = 0;
@@ -567,7 +585,7 @@ int ExtractArchiveToDirectory(const ByteSource& source, const std::wstring& dest
         options.progress->done = 0;
         options.progress->total = total;
     }
-    Run run(db, source, destDir, callbacks, options.progress);
+    Run run(db, source, destDir, callbacks, options.progress, options.failure);
     return run.Execute(workers);
 }
 

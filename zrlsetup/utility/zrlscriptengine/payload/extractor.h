@@ -34,6 +34,7 @@ struct ExtractOptions {
     unsigned workers = 0;                   // 0: one per core (ZRLSETUP_EXTRACT_WORKERS overrides)
     uint64_t memoryBudget = 96ull << 20;    // for the streaming decoders together
     ExtractProgress* progress = nullptr;    // reset at the start, then counts the bytes written
+    std::wstring* failure = nullptr;        // a failed run says here what failed, for the install log
 };
 
 // The decoder library's result codes: 0 success, 17 not a 7z archive, 3 CRC
