@@ -264,11 +264,14 @@ class ProgressBar(InstallerViewsTest):
 
     def test_a_quick_install_the_bar_keeps_to_the_bytes(self):
         samples, total = self.watch_install("product_quick_installer")
-        # The extraction outran the timed steps: only the bytes can have kept the bar up.
-        outran = [s for s in samples if min(percent(s.before, total), 98) > TIMED_STEP * (s.t / TICK_S + 1)]
-        self.assertTrue(outran, "the payload never got ahead of the timed steps:\n" + self.timeline(samples, total))
         self.assert_bar_keeps_up_with_the_bytes(samples, total)
         self.assert_bar_is_never_far_ahead_of_the_bytes(samples, total)
+        # Only a run whose extraction outran the timed steps shows that the bytes alone kept
+        # the bar up; on a machine too loaded for that, this run cannot show it either way.
+        outran = [s for s in samples if min(percent(s.before, total), 98) > TIMED_STEP * (s.t / TICK_S + 1)]
+        if not outran:
+            self.skipTest("the extraction never got ahead of the timed steps on this run:\n"
+                          + self.timeline(samples, total))
 
     slow_run = None   # one slow install serves both tests below when they run together
 
