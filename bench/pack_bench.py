@@ -24,23 +24,9 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from payload_bench import generate_payload, measure  # noqa: E402
+from payload_bench import generate_payload, measure, nsis_script  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[1]
-
-
-def nsis_script(payload, out):
-    return f'''Unicode true
-SetCompressor /SOLID lzma
-OutFile "{out}"
-InstallDir "$TEMP\\nsis-out"
-RequestExecutionLevel user
-SilentInstall silent
-Section
-  SetOutPath "$INSTDIR"
-  File /r "{payload}/*"
-SectionEnd
-'''
 
 
 def main():

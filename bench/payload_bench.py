@@ -227,13 +227,11 @@ def build_ours(payload, work, build):
     return exe, plain
 
 
-def build_nsis(payload, work):
-    exe = work / "nsis_setup.exe"
-    if not exe.exists():
-        script = work / "setup.nsi"
-        script.write_text(f'''Unicode true
+def nsis_script(payload, out):
+    """An NSIS installer of every file of `payload`, solid LZMA, silent."""
+    return f'''Unicode true
 SetCompressor /SOLID lzma
-OutFile "{exe}"
+OutFile "{out}"
 InstallDir "$TEMP\\nsis-out"
 RequestExecutionLevel user
 SilentInstall silent
@@ -241,7 +239,14 @@ Section
   SetOutPath "$INSTDIR"
   File /r "{payload}/*"
 SectionEnd
-''')
+'''
+
+
+def build_nsis(payload, work):
+    exe = work / "nsis_setup.exe"
+    if not exe.exists():
+        script = work / "setup.nsi"
+        script.write_text(nsis_script(payload, exe))
         started = time.monotonic()
         subprocess.run(["makensis", "-V2", str(script)], check=True, stdout=subprocess.DEVNULL)
         print(f"NSIS installer built in {time.monotonic() - started:.0f} s", flush=True)
