@@ -1,5 +1,6 @@
 // Building resources: icon groups, version information, string tables, the
 // resource directory's order and the image checksum.
+#include "packerrortext.h"
 #include "pe_testutil.h"
 
 #include "pe/iconfile.h"
@@ -15,16 +16,6 @@ namespace zrlpack::pe {
 namespace {
 
 using namespace testing;
-
-std::string PackErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const PackError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 std::vector<uint8_t> GroupOf(std::vector<uint16_t> iconIds)
 {
@@ -67,7 +58,7 @@ TEST(IconFile, RefusesFilesThatAreNotIcons)
         {IconFile({image, jpeg}), "icon.ico: image 2 is neither a PNG nor a bitmap"},
     };
     for (const auto& [bytes, message] : cases)
-        EXPECT_EQ(PackErrorOf([&] { ParseIconFile(bytes, "icon.ico"); }), message);
+        EXPECT_EQ(zrlpack::test_support::ErrorOf([&] { ParseIconFile(bytes, "icon.ico"); }), message);
 }
 
 TEST(IconFile, ReadsPngAndBitmapImagesAndFillsMissingDepth)
@@ -118,7 +109,7 @@ TEST(VersionInfo, ParsesVersionNumbersAndRefusesOthers)
     EXPECT_EQ(ParseVersionNumber("1.2.3.4", "v"), (std::vector<uint16_t>{1, 2, 3, 4}));
     EXPECT_EQ(ParseVersionNumber("65535.0.0.007", "v"), (std::vector<uint16_t>{65535, 0, 0, 7}));
     for (const char* bad : {"", "1.", ".1", "1..2", "1.2.3.4.5", "65536", "1.99999999999", "a.b", "-1", " 1", "1.2 "})
-        EXPECT_EQ(PackErrorOf([&] { ParseVersionNumber(bad, "file version"); }),
+        EXPECT_EQ(zrlpack::test_support::ErrorOf([&] { ParseVersionNumber(bad, "file version"); }),
                   std::string("file version: \"") + bad +
                       "\" is not a version (1 to 4 numbers 0-65535 separated by dots)");
 }
@@ -181,7 +172,7 @@ TEST(VersionInfo, BuildsTheVersionTree)
     EXPECT_EQ(translation + tree.Length(translation), info.size()); // the last node ends the tree
 
     fields.productName = "bad \xff";
-    EXPECT_EQ(PackErrorOf([&] { BuildVersionInfo(fields); }), "product name: not valid UTF-8");
+    EXPECT_EQ(zrlpack::test_support::ErrorOf([&] { BuildVersionInfo(fields); }), "product name: not valid UTF-8");
 }
 
 TEST(StringTable, SetStringKeepsTheBlocksOtherStrings)
@@ -202,14 +193,14 @@ TEST(StringTable, SetStringKeepsTheBlocksOtherStrings)
     EXPECT_EQ(table.Find(ResourceKey{kRtString, 376, 0x804})->Size(), 2u * 16 + 2 * (6 + 10 + 5));
 
     table.Set(ResourceKey{kRtString, 1, 0}, ResourceData::FromBytes({5, 0, 'a', 0}));
-    EXPECT_NE(PackErrorOf([&] { SetString(table, 3, u"x", 0); }).find("is truncated"), std::string::npos);
+    EXPECT_NE(zrlpack::test_support::ErrorOf([&] { SetString(table, 3, u"x", 0); }).find("is truncated"), std::string::npos);
 }
 
 TEST(Utf16, ConvertsAndRefusesMalformedUtf8)
 {
     EXPECT_EQ(io::ToUtf16("a\xc3\xa9\xe6\x95\xb0\xf0\x9f\x98\x80", "t"), u"aé数😀");
     for (const char* bad : {"\x80", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe6\x95", "\xf8"})
-        EXPECT_EQ(PackErrorOf([&] { io::ToUtf16(bad, "name"); }), "name: not valid UTF-8") << bad;
+        EXPECT_EQ(zrlpack::test_support::ErrorOf([&] { io::ToUtf16(bad, "name"); }), "name: not valid UTF-8") << bad;
 }
 
 // Directory names as laid out at one level: named entries first in code unit

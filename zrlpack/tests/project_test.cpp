@@ -5,6 +5,8 @@
 #include "project/project.h"
 #include "tempfolder.h"
 
+#include "packerrortext.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,17 +22,8 @@ using zrlpack::project::ParseProject;
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const PackError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 std::string JsonError(std::string_view text) {
-    return ErrorOf([&] { ParseJson(text, "zrlpack.json"); });
+    return zrlpack::test_support::ErrorOf([&] { ParseJson(text, "zrlpack.json"); });
 }
 
 } // namespace
@@ -105,7 +98,7 @@ const char* const kMinimal = R"({"name": "Tarnwick", "version": "2.4", "publishe
  "copyright": "", "description": "Tarnwick Setup", "icon": "art/setup.ico", "output": "out/Setup.exe")";
 
 std::string ProjectError(const std::string& json) {
-    return ErrorOf([&] { ParseProject(json, "/p", "zrlpack.json"); });
+    return zrlpack::test_support::ErrorOf([&] { ParseProject(json, "/p", "zrlpack.json"); });
 }
 
 } // namespace
@@ -168,12 +161,12 @@ TEST(ProjectFile, ErrorsPointAtTheKeyOrValue) {
 TEST(ProjectFile, LoadsFromTheProjectFolder) {
     const TempFolder temp;
     const fs::path dir = temp.path() / "product";
-    EXPECT_EQ(ErrorOf([&] { LoadProject(dir.string()); }), dir.string() + "/zrlpack.json: not found");
+    EXPECT_EQ(zrlpack::test_support::ErrorOf([&] { LoadProject(dir.string()); }), dir.string() + "/zrlpack.json: not found");
     fs::create_directories(dir);
     std::ofstream(dir / "zrlpack.json", std::ios::binary) << kMinimal << ",\n\"recipe\": \"scripts\"}";
     const auto project = LoadProject(dir.string());
     EXPECT_EQ(project.dir, dir);
     EXPECT_EQ(project.recipe, dir / "scripts");
     std::ofstream(dir / "zrlpack.json", std::ios::binary) << kMinimal << "\n\"recipe\": \"scripts\"}";
-    EXPECT_EQ(ErrorOf([&] { LoadProject(dir.string()); }), dir.string() + "/zrlpack.json:3:1: expected ',' or '}'");
+    EXPECT_EQ(zrlpack::test_support::ErrorOf([&] { LoadProject(dir.string()); }), dir.string() + "/zrlpack.json:3:1: expected ',' or '}'");
 }

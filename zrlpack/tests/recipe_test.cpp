@@ -7,6 +7,8 @@
 #include "recipe/chunkwidth.h"
 #include "tempfolder.h"
 
+#include "packerrortext.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,15 +22,6 @@ using zrlpack::recipe::CompileRecipeFile;
 using zrlpack::recipe::RewriteChunkFor32Bit;
 
 namespace {
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const PackError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 // Runs the reference luac32 in the source's folder, as the installer build does.
 std::vector<uint8_t> Luac32(const fs::path& source, const fs::path& outFolder) {
@@ -77,14 +70,14 @@ TEST(RecipeChunk, SyntaxErrorNamesTheDisplayedPathAndLine) {
         {"return 1:2: 3", "a:1: b.lua", "recipe/instscript.lua:1: <eof> expected near ':'"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ErrorOf([&] { CompileChunk(c.source, c.chunkName, "recipe/instscript.lua"); }), c.expected);
+        EXPECT_EQ(zrlpack::test_support::ErrorOf([&] { CompileChunk(c.source, c.chunkName, "recipe/instscript.lua"); }), c.expected);
 }
 
 TEST(RecipeChunk, RefusesBytecodeAndMissingFiles) {
-    EXPECT_EQ(ErrorOf([] { CompileChunk("\x1bLuaR", "global_var.lua", "recipe/global_var.lua"); }),
+    EXPECT_EQ(zrlpack::test_support::ErrorOf([] { CompileChunk("\x1bLuaR", "global_var.lua", "recipe/global_var.lua"); }),
               "recipe/global_var.lua: is compiled bytecode; give the recipe as Lua source");
     const TempFolder temp;
-    EXPECT_EQ(ErrorOf([&] { CompileRecipeFile(temp.path() / "none.lua", "recipe/none.lua"); }),
+    EXPECT_EQ(zrlpack::test_support::ErrorOf([&] { CompileRecipeFile(temp.path() / "none.lua", "recipe/none.lua"); }),
               "recipe/none.lua: not found");
 }
 
@@ -115,8 +108,8 @@ std::vector<uint8_t> Dump64WithStringLength(uint64_t length) {
 } // namespace
 
 TEST(RecipeChunk, RewriteRefusesStringsOver4GiBAndTruncatedDumps) {
-    EXPECT_EQ(ErrorOf([] { RewriteChunkFor32Bit(Dump64WithStringLength(uint64_t(1) << 32), "recipe/big.lua"); }),
+    EXPECT_EQ(zrlpack::test_support::ErrorOf([] { RewriteChunkFor32Bit(Dump64WithStringLength(uint64_t(1) << 32), "recipe/big.lua"); }),
               "recipe/big.lua: a string of 4294967295 bytes is too long for the 32-bit installer (at most 4 GiB)");
-    EXPECT_EQ(ErrorOf([] { RewriteChunkFor32Bit(Dump64WithStringLength(3), "recipe/cut.lua"); }),
+    EXPECT_EQ(zrlpack::test_support::ErrorOf([] { RewriteChunkFor32Bit(Dump64WithStringLength(3), "recipe/cut.lua"); }),
               "recipe/cut.lua: the Lua compiler's output cannot be read (ends early)");
 }

@@ -8,6 +8,8 @@
 #include "skin/skinpacker.h"
 #include "tempfolder.h"
 
+#include "packerrortext.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,15 +61,6 @@ std::vector<std::string> MakeFixture(const fs::path& root) {
     return {(a).string(), (b).string()};
 }
 
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const PackError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 } // namespace
 
 TEST(SkinPackage, SameBytesAsPackSkinPy) {
@@ -117,11 +110,11 @@ TEST(SkinPackage, PatternsMatchAsFnmatchcase) {
 TEST(SkinPackage, RefusesMissingFoldersAndWhatTheInstallerWouldRefuse) {
     const TempFolder temp;
     const fs::path& root = temp.path();
-    EXPECT_EQ(ErrorOf([&] { PackSkin({(root / "none").string()}, {}); }), (root / "none").string() + ": no such folder");
+    EXPECT_EQ(zrlpack::test_support::ErrorOf([&] { PackSkin({(root / "none").string()}, {}); }), (root / "none").string() + ": no such folder");
 
     const fs::path svg = root / "svg/Image/Big.svg";
     WriteFile(svg, std::string((1u << 20) + 1, ' '));
-    EXPECT_EQ(ErrorOf([&] { PackSkin({(root / "svg").string()}, {}); }),
+    EXPECT_EQ(zrlpack::test_support::ErrorOf([&] { PackSkin({(root / "svg").string()}, {}); }),
               svg.string() + ": an SVG of 1048577 bytes; the installer draws SVGs of at most 1 MiB");
     // Excluded, it is no longer a problem.
     EXPECT_NO_THROW(PackSkin({(root / "svg").string()}, {"*.svg"}));
@@ -129,6 +122,6 @@ TEST(SkinPackage, RefusesMissingFoldersAndWhatTheInstallerWouldRefuse) {
     const fs::path huge = root / "huge/Image/Huge.png";
     WriteFile(huge, "");
     fs::resize_file(huge, (32u << 20) + 1);   // sparse: refused by its size before it is read
-    EXPECT_EQ(ErrorOf([&] { PackSkin({(root / "huge").string()}, {}); }),
+    EXPECT_EQ(zrlpack::test_support::ErrorOf([&] { PackSkin({(root / "huge").string()}, {}); }),
               huge.string() + ": 33554433 bytes; the installer reads skin files of at most 32 MiB");
 }
