@@ -2,8 +2,9 @@
 # Builds the fuzz targets (fuzz/, native clang with libFuzzer, ASan, UBSan) and
 # runs them one at a time.
 #
-#   scripts/fuzz.sh [seconds]   fuzz each target that long (default 20), starting
-#                               from its seeds (fuzz/corpus/<target>) and regression
+#   scripts/fuzz.sh [seconds [runs]]
+#                               fuzz each target that long (default 20), or until
+#                               it has run that many inputs, starting from its seeds (fuzz/corpus/<target>) and regression
 #                               inputs (tests/fixtures/fuzz/<target>); new inputs
 #                               go to <build>/corpus/<target>, crashes, leaks,
 #                               time-outs and memory overruns to <build>/findings/<target>/
@@ -20,11 +21,18 @@ targets=${ZRL_FUZZ_TARGETS:-payload7z skinzip layout svg imagedesc commandline}
 niceness=${ZRL_FUZZ_NICE:-10}
 mode=fuzz
 seconds=20
+runs_cap=-1
+usage() { echo "usage: $0 [seconds [runs]] | --replay" >&2; exit 2; }
 case "${1:-}" in
     --replay) mode=replay ;;
     "") ;;
-    *[!0-9]*) echo "usage: $0 [seconds] | --replay" >&2; exit 2 ;;
+    *[!0-9]*) usage ;;
     *) seconds=$1 ;;
+esac
+case "${2:-}" in
+    "") ;;
+    *[!0-9]*) usage ;;
+    *) [[ $mode == fuzz ]] || usage; runs_cap=$2 ;;
 esac
 
 # Each input ends in bounded time and memory, or it is a finding.
@@ -61,7 +69,7 @@ for t in $targets; do
     dirs=("$work" "$seeds")
     [[ -d $regressions ]] && dirs+=("$regressions")
     log=$build/$t.fuzz.log
-    if nice -n "$niceness" "$fuzzer" "${limits[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+    if nice -n "$niceness" "$fuzzer" "${limits[@]}" -max_total_time="$seconds" -runs="$runs_cap" -print_final_stats=1 \
             -dict="$root/fuzz/dict/$t.dict" -artifact_prefix="$findings/" "${dirs[@]}" >"$log" 2>&1; then
         status=clean
     else
@@ -72,7 +80,9 @@ for t in $targets; do
     speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
     cov=$( (grep -o 'cov: [0-9]*' "$log" || true) | tail -1 | cut -d' ' -f2)
     ft=$( (grep -o 'ft: [0-9]*' "$log" || true) | tail -1 | cut -d' ' -f2)
-    echo "$t: ${seconds}s, ${runs:-?} runs, ${speed:-?} execs/s, cov ${cov:-?}, ft ${ft:-?}: $status"
+    took=?
+    [[ ${runs:-0} -gt 0 && ${speed:-0} -gt 0 ]] && took=$((runs / speed))
+    echo "$t: about ${took}s of ${seconds}s, ${runs:-?} runs, ${speed:-?} execs/s, cov ${cov:-?}, ft ${ft:-?}: $status"
     if [[ $status != clean ]]; then
         grep -E "ERROR|SUMMARY|artifact_prefix|Test unit written" "$log" | tail -5 || true
     fi

@@ -205,14 +205,14 @@ class DiskFull(FaultTestCase):
         subprocess.run(["mount", "-o", f"remount,size={size}", str(self.drive)], check=True)
 
     def test_a_full_drive_fails_cleanly_and_the_next_run_repairs(self):
-        # No space in the folder: the installer's own switch parser takes a whole quoted
-        # argument ("/path:E:\\Sample App") as part of /InstallSlience's value.
-        target = "E:\\SampleApp"
-        folder = self.drive / "SampleApp"
+        # A space in the folder: Wine passes the switch quoted ("/path:E:\\Sample App"),
+        # and the install must stay silent.
+        target = "E:\\Sample App"
+        folder = self.drive / "Sample App"
         with self.fault_run():
             # The payload (about 1 MB with the uninstaller) does not fit into 512 KB.
             self.assertEqual(self.install(SMALL, f"/path:{target}"), 1603)
-            self.assertRegex(self.install_log(), r"payload not extracted into E:\\SampleApp: \S+: "
+            self.assertRegex(self.install_log(), r"payload not extracted into E:\\Sample App: \S+: "
                                                  r"could not be written, system error 112 \(the disk is full\)")
             self.assertEqual(self.wrong_files(folder, SMALL), [], "a file cut short stayed")
             self.assertEqual(self.registry(HKLM_UNINSTALL), {})
@@ -228,7 +228,7 @@ class DiskFull(FaultTestCase):
             shutil.rmtree(folder)
             self.resize(f"{(sum(-(-size // PAGE) for size in sizes.values()) - 1) * PAGE // 1024}k")
             self.assertEqual(self.install(SMALL, f"/path:{target}"), 1603)
-            self.assertIn("the uninstall script could not be written: E:\\SampleApp\\Uninst.dar1", self.install_log())
+            self.assertIn("the uninstall script could not be written: E:\\Sample App\\Uninst.dar1", self.install_log())
             self.assertEqual(self.wrong_files(folder, SMALL), [])
             self.assertEqual((folder / "Uninst.dar0").stat().st_size, sizes["Uninst.dar0"])
             self.assertFalse((folder / "Uninst.dar1").exists(), "a cut-short uninstall script stayed")

@@ -51,7 +51,14 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, ParseTable, ::testing::Values(
                {L"InstallListenWnd", L"5"}}},
     ParseCase{L"\"C:\\some dir\\setup.exe\" /S /Log \"C:\\some dir\\\x5B89\x88C5.log\"",
               {{L"\"C:\\some", L"dir\\setup.exe\""}, {L"S", L""}, {L"Log", L"C:\\some dir\\\x5B89\x88C5.log"}}},
-    ParseCase{L"/Log \"C:/a /InstallSlience true", {{L"Log", L"\"C:/a /InstallSlience true"}}}));
+    ParseCase{L"/Log \"C:/a /InstallSlience true", {{L"Log", L"\"C:/a /InstallSlience true"}}},
+    // A whole switch in quotes, as a shell passes "/path:E:\Sample App", is a switch of its own.
+    ParseCase{L"setup.exe /InstallSlience true \"/path:E:\\Sample App\" /InstallListenWnd 5",
+              {{L"setup.exe", L""}, {L"InstallSlience", L"true"}, {L"path:E:\\Sample", L"App"}, {L"InstallListenWnd", L"5"}}},
+    ParseCase{L"\"/InstallSlience\" \"true\"\t\"/Log C:/a b.log\"",
+              {{L"InstallSlience", L"true"}, {L"Log", L"C:/a b.log"}}},
+    ParseCase{L"/InstallSlience true \"/Log C:/a", {{L"InstallSlience", L"true"}, {L"Log", L"C:/a"}}},
+    ParseCase{L"/Name a\"/b\" /S", {{L"Name", L"a\"/b\""}, {L"S", L""}}}));
 
 TEST(CommandLineParser, GetValueReportsPresenceAndClearsTheOutput) {
     const CCommandLineParser parser(L"setup.exe /InstallSlience /InstallListenWnd 7");

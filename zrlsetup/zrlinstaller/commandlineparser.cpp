@@ -10,17 +10,37 @@ bool IsTrimmed(wchar_t c) { return c == L' ' || c < 30; }
 std::vector<std::wstring> CCommandLineParser::SplitSwitches(std::wstring_view text) {
     std::vector<std::wstring> pieces;
     std::wstring piece;
+    const auto cut = [&] {
+        if (!piece.empty()) pieces.push_back(std::move(piece));
+        piece.clear();
+    };
     bool quoted = false;
-    for (const wchar_t c : text) {
-        if (c == L'"') quoted = !quoted;
+    bool quotedSwitch = false;   // inside "/key value", as a shell passes a quoted argument
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c == L'"') {
+            const bool startsArgument = i == 0 || IsTrimmed(text[i - 1]);
+            if (!quoted && startsArgument && i + 1 < text.size() && text[i + 1] == L'/') {
+                // "/path:E:\Sample App" is a switch of its own, not the tail of the
+                // previous value: cut here and drop both of its quotes.
+                cut();
+                quoted = quotedSwitch = true;
+                ++i;
+                continue;
+            }
+            if (quotedSwitch) {
+                quoted = quotedSwitch = false;
+                continue;
+            }
+            quoted = !quoted;
+        }
         if (c == L'/' && !quoted) {
-            if (!piece.empty()) pieces.push_back(std::move(piece));
-            piece.clear();
+            cut();
             continue;
         }
         piece += c;
     }
-    if (!piece.empty()) pieces.push_back(std::move(piece));
+    cut();
     return pieces;
 }
 

@@ -1,6 +1,7 @@
 // The installer's own switches: the command line is cut at every '/' outside
 // double quotes, and each piece is split at its first space into a key and a
-// value. A quoted value may hold '/' ("C:/some dir/setup.log").
+// value. A quoted value may hold '/' ("C:/some dir/setup.log"), and a whole
+// switch in quotes ("/path:E:\Sample App") is one piece without its quotes.
 #pragma once
 
 #include <map>
@@ -17,7 +18,8 @@ public:
 
     const std::map<std::wstring, std::wstring>& Arguments() const { return arguments_; }
 
-    // Pieces of `text` between '/' that stands outside double quotes; runs of '/' yield no empty piece.
+    // Pieces of `text` between '/' that stands outside double quotes; runs of '/' yield no empty
+    // piece. A quote that opens an argument and is followed by '/' starts a quoted switch.
     static std::vector<std::wstring> SplitSwitches(std::wstring_view text);
     // Removes spaces and control units below U+001E from both ends.
     static std::wstring TrimSpaces(std::wstring_view text);
