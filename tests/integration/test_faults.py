@@ -3,10 +3,11 @@ builds from its template: a full disk, a killed install, a file in use, a
 damaged payload, two installs at once and a killed uninstall. Every fault ends
 in a clear exit code and a state the next run repairs; no file is lost.
 
-The installers are built once for the module from generated payloads
+The installers are built once per run, on first use, from generated payloads
 (deterministic text-like content). Each class adds its runs to FAULTS, which the
 module prints at its end: runs tried, runs that ended clean, files lost."""
 import contextlib
+import functools
 import os
 import random
 import re
@@ -57,12 +58,23 @@ class Product:
         self.files = {p.relative_to(payload).as_posix(): p.read_bytes() for p in payload.rglob("*") if p.is_file()}
 
 
-def setUpModule():
-    global WORK, SMALL, SMALL_V2, BIG
-    WORK = Path(tempfile.mkdtemp(prefix="zrl-faults-"))
-    SMALL = Product(WORK, "small", 40, 48_000)
-    SMALL_V2 = Product(WORK, "small2", 40, 48_000, version="1.0.1.0", changed={3})
-    BIG = Product(WORK, "big", 300, 120_000, seed=2)
+WORK = Path(tempfile.mkdtemp(prefix="zrl-faults-"))
+
+
+# Each installer is built on first use, so one class run alone builds only its own.
+@functools.cache
+def small():
+    return Product(WORK, "small", 40, 48_000)
+
+
+@functools.cache
+def small_v2():
+    return Product(WORK, "small2", 40, 48_000, version="1.0.1.0", changed={3})
+
+
+@functools.cache
+def big():
+    return Product(WORK, "big", 300, 120_000, seed=2)
 
 
 def tearDownModule():
@@ -211,15 +223,15 @@ class DiskFull(FaultTestCase):
         folder = self.drive / "Sample App"
         with self.fault_run():
             # The payload (about 1 MB with the uninstaller) does not fit into 512 KB.
-            self.assertEqual(self.install(SMALL, f"/path:{target}"), 1603)
+            self.assertEqual(self.install(small(), f"/path:{target}"), 1603)
             self.assertRegex(self.install_log(), r"payload not extracted into E:\\Sample App: \S+: "
                                                  r"could not be written, system error 112 \(the disk is full\)")
-            self.assertEqual(self.wrong_files(folder, SMALL), [], "a file cut short stayed")
+            self.assertEqual(self.wrong_files(folder, small()), [], "a file cut short stayed")
             self.assertEqual(self.registry(HKLM_UNINSTALL), {})
         with self.fault_run():
             self.resize("64m")
-            self.assertEqual(self.install(SMALL, f"/path:{target}"), 0, self.install_log())
-            self.assert_installed(target, SMALL)
+            self.assertEqual(self.install(small(), f"/path:{target}"), 0, self.install_log())
+            self.assert_installed(target, small())
 
         sizes = {n: p.stat().st_size for n, p in self.folder_files(folder).items()}
         with self.fault_run():
@@ -227,15 +239,15 @@ class DiskFull(FaultTestCase):
             # stops, and no script cut short is left for an uninstaller to run.
             shutil.rmtree(folder)
             self.resize(f"{(sum(-(-size // PAGE) for size in sizes.values()) - 1) * PAGE // 1024}k")
-            self.assertEqual(self.install(SMALL, f"/path:{target}"), 1603)
+            self.assertEqual(self.install(small(), f"/path:{target}"), 1603)
             self.assertIn("the uninstall script could not be written: E:\\Sample App\\Uninst.dar1", self.install_log())
-            self.assertEqual(self.wrong_files(folder, SMALL), [])
+            self.assertEqual(self.wrong_files(folder, small()), [])
             self.assertEqual((folder / "Uninst.dar0").stat().st_size, sizes["Uninst.dar0"])
             self.assertFalse((folder / "Uninst.dar1").exists(), "a cut-short uninstall script stayed")
         with self.fault_run():
             self.resize("64m")
-            self.assertEqual(self.install(SMALL, f"/path:{target}"), 0, self.install_log())
-            self.assert_installed(target, SMALL)
+            self.assertEqual(self.install(small(), f"/path:{target}"), 0, self.install_log())
+            self.assert_installed(target, small())
 
 
 class KilledInstall(FaultTestCase):
@@ -247,15 +259,15 @@ class KilledInstall(FaultTestCase):
         folder = self.host(PRODUCT_DIR)
         for share in (0.1, 0.5, 0.9):
             with self.subTest(share=share), self.fault_run():
-                run = self.start_program(BIG.setup, "/InstallSlience", "true")
-                written = wait_for(lambda: len(self.folder_files(folder)) >= share * len(BIG.files),
+                run = self.start_program(big().setup, "/InstallSlience", "true")
+                written = wait_for(lambda: len(self.folder_files(folder)) >= share * len(big().files),
                                    timeout=240, interval=0.01)
                 self.assertTrue(written, "the install did not write files")
-                self.assertGreater(self.kill_all(BIG.setup.name), 0, "the install ended before the kill")
+                self.assertGreater(self.kill_all(big().setup.name), 0, "the install ended before the kill")
                 run.communicate(timeout=60)
 
-                self.assertEqual(self.install(BIG), 0, self.install_log())
-                self.assert_installed(PRODUCT_DIR, BIG)
+                self.assertEqual(self.install(big()), 0, self.install_log())
+                self.assert_installed(PRODUCT_DIR, big())
                 self.assertEqual(self.uninstall_from_entry(), 0)
                 self.assert_removed(PRODUCT_DIR)
 
@@ -266,18 +278,18 @@ class FileInUse(FaultTestCase):
     fault = "file in use"
 
     def test_a_held_file_is_replaced_and_the_old_one_goes_at_the_restart(self):
-        self.assertEqual(self.install(SMALL), 0, self.install_log())
+        self.assertEqual(self.install(small()), 0, self.install_log())
         held = PRODUCT_DIR + "\\data3\\file-0003.bin"
         holder = self.start(TOOLS / "holdfile.exe", held, "C:\\hold.txt", "C:\\release.txt", "image")
         self.assertTrue(wait_for(lambda: "held" in read_text(self.host("C:\\hold.txt"))))
 
         with self.fault_run():
-            self.assertEqual(self.install(SMALL_V2), 3010, self.install_log())
+            self.assertEqual(self.install(small_v2()), 3010, self.install_log())
             self.assertIn("file-0003.bin could not be created: 32", self.install_log())
-            self.assert_installed(PRODUCT_DIR, SMALL_V2)
+            self.assert_installed(PRODUCT_DIR, small_v2())
             self.assertEqual(self.registry(HKLM_UNINSTALL)["DisplayVersion"], ("sz", "1.0.1.0"))
             # The old bytes wait in the temporary folder, scheduled for deletion at the restart.
-            old = SMALL.files["data3/file-0003.bin"]
+            old = small().files["data3/file-0003.bin"]
             aside = [p for p in self.temp_dir().glob("zrl*.tmp") if p.read_bytes() == old]
             self.assertEqual(len(aside), 1, sorted(p.name for p in self.temp_dir().iterdir()))
             self.assertTrue(any(p.endswith("\\" + aside[0].name) for p in self.pending_renames()),
@@ -301,11 +313,11 @@ class DamagedPayload(FaultTestCase):
         return offset
 
     def test_each_damaged_part_is_named_and_leaves_nothing_damaged(self):
-        original = SMALL.setup.read_bytes()
-        base = self.archive_offset(SMALL.setup)
+        original = small().setup.read_bytes()
+        base = self.archive_offset(small().setup)
         next_offset, next_size = struct.unpack_from("<QQ", original, base + 12)
         header = base + 32 + next_offset
-        crc_of = zlib.crc32(SMALL.files["data3/file-0003.bin"]).to_bytes(4, "little")
+        crc_of = zlib.crc32(small().files["data3/file-0003.bin"]).to_bytes(4, "little")
         crc_at = original.find(crc_of, header, header + next_size)
         self.assertGreater(crc_at, 0, "the file's CRC is not in the header database")
 
@@ -338,8 +350,8 @@ class DamagedPayload(FaultTestCase):
                 self.assertEqual(self.run_program(setup, "/InstallSlience", "true"), 1603)
                 log = self.install_log()
                 self.assertRegex(log, r"payload not extracted into .*Sample App: " + said)
-                self.assertEqual(self.wrong_files(folder, SMALL), [], "a damaged file stayed")
-                written = [n for n in self.folder_files(folder) if n in SMALL.files]
+                self.assertEqual(self.wrong_files(folder, small()), [], "a damaged file stayed")
+                written = [n for n in self.folder_files(folder) if n in small().files]
                 if nothing_written:
                     self.assertEqual(written, [])
                 else:
@@ -348,8 +360,8 @@ class DamagedPayload(FaultTestCase):
                 self.assertEqual(self.registry(HKLM_UNINSTALL), {})
         with self.fault_run():
             # The intact installer repairs whatever the damaged ones left.
-            self.assertEqual(self.install(SMALL), 0, self.install_log())
-            self.assert_installed(PRODUCT_DIR, SMALL)
+            self.assertEqual(self.install(small()), 0, self.install_log())
+            self.assert_installed(PRODUCT_DIR, small())
 
 
 class ConcurrentInstalls(FaultTestCase):
@@ -360,19 +372,19 @@ class ConcurrentInstalls(FaultTestCase):
     def test_the_second_silent_install_is_refused_while_the_first_runs(self):
         folder = self.host(PRODUCT_DIR)
         with self.fault_run():
-            first = self.start_program(BIG.setup, "/InstallSlience", "true")
+            first = self.start_program(big().setup, "/InstallSlience", "true")
             self.assertTrue(wait_for(lambda: len(self.folder_files(folder)) >= 10, timeout=240, interval=0.02))
-            self.assertEqual(self.run_program(BIG.setup, "/InstallSlience", "true"), 1618)
+            self.assertEqual(self.run_program(big().setup, "/InstallSlience", "true"), 1618)
             self.assertEqual(self.exit_code(first), 0)
-            self.assert_installed(PRODUCT_DIR, BIG)
+            self.assert_installed(PRODUCT_DIR, big())
             self.assertIn("another silent install of this product is running", self.install_log())
 
         self.assertEqual(self.uninstall_from_entry(), 0)
         with self.fault_run():
             # Started together: whichever comes first installs.
-            runs = [self.start_program(BIG.setup, "/InstallSlience", "true") for _ in range(2)]
+            runs = [self.start_program(big().setup, "/InstallSlience", "true") for _ in range(2)]
             self.assertEqual(sorted(self.exit_code(r) for r in runs), [0, 1618])
-            self.assert_installed(PRODUCT_DIR, BIG)
+            self.assert_installed(PRODUCT_DIR, big())
 
 
 class KilledUninstall(FaultTestCase):
@@ -384,7 +396,7 @@ class KilledUninstall(FaultTestCase):
         folder = self.host(PRODUCT_DIR)
         copies = lambda: sorted(self.temp_dir().glob("zrlu-*/Uninstall.exe"))  # noqa: E731
         for when in ("copy started", "half deleted"):
-            self.assertEqual(self.install(BIG), 0, self.install_log())
+            self.assertEqual(self.install(big()), 0, self.install_log())
             with self.subTest(when), self.fault_run():
                 before = copies()
                 run = self.start_program(PRODUCT_DIR + "\\Uninstall.exe", "/S")
@@ -393,7 +405,7 @@ class KilledUninstall(FaultTestCase):
                     struck = (wait_for(lambda: copies() != before, timeout=120, interval=0.01)
                               and wait_for(lambda: len(self.wine_pids("Uninstall.exe")) >= 2, interval=0.01))
                 else:
-                    struck = wait_for(lambda: len(self.folder_files(folder)) <= len(BIG.files) // 2,
+                    struck = wait_for(lambda: len(self.folder_files(folder)) <= len(big().files) // 2,
                                       timeout=120, interval=0.01)
                 self.assertTrue(struck)
                 self.assertGreater(self.kill_all("Uninstall.exe"), 0, "the uninstall ended before the kill")
