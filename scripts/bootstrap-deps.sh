@@ -182,5 +182,10 @@ set(ZRL_ZLIB_LIBRARY "/usr/i686-w64-mingw32/lib/libz.a")
 set(ZRL_LUA_SOURCE_DIR "$(fetch_source lua5.2)/src")
 set(ZRL_7ZIP_SOURCE_DIR "$(fetch_source 7zip)/C")
 CM
-mv "$CACHE/deps.cmake.tmp" "$CACHE/deps.cmake"
+# Replaced only when it changed: its time stamp makes every build that reads it configure again.
+if cmp -s "$CACHE/deps.cmake.tmp" "$CACHE/deps.cmake"; then
+    rm "$CACHE/deps.cmake.tmp"
+else
+    mv "$CACHE/deps.cmake.tmp" "$CACHE/deps.cmake"
+fi
 log "ready: $CACHE/deps.cmake"
