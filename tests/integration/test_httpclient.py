@@ -50,10 +50,13 @@ class HttpClientTest(WineTestCase):
     def test_unresolvable_host_is_retried_once_per_client(self):
         results, log = self.post(UNRESOLVABLE, "x", debug=1, posts=2)
         self.assertEqual([(r["code"], r["fallback"]) for r in results], [("6", "1"), ("6", "1")])
-        # Each attempt leaves one "Could not resolve host" record in the debug log.
+        # Each attempt is a connection that fails to resolve and is closed (libcurl may
+        # report the failed resolve once or twice within one attempt, as its resolver
+        # thread ends before or after it is first asked).
+        attempt = re.compile(r"\[TEXT\] Could not resolve host: nohost\.invalid.*?\[TEXT\] Closing connection \d+", re.S)
         first, second = log.split("probe post 2")
-        self.assertEqual(first.count("[TEXT] Could not resolve host: nohost.invalid"), 2, first)
-        self.assertEqual(second.count("[TEXT] Could not resolve host: nohost.invalid"), 1, second)
+        self.assertEqual(len(attempt.findall(first)), 2, first)
+        self.assertEqual(len(attempt.findall(second)), 1, second)
 
     def test_silent_server_ends_in_a_timeout(self):
         with SilentServer() as silent:
