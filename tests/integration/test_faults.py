@@ -30,6 +30,7 @@ SESSION_MANAGER = "HKLM\\System\\CurrentControlSet\\Control\\Session Manager"
 PROGRAMS = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Sample App"
 UNINSTALLER_FILES = {"Uninstall.exe", "Uninst.dar0", "Uninst.dar1"}
 PAGE = 4096
+COPY_STARTED = "uninstalling from the private copy "   # the first uninstaller process, once its copy runs
 
 FAULTS = {}   # class -> [runs tried, runs ended clean, files lost]
 
@@ -399,10 +400,13 @@ class KilledUninstall(FaultTestCase):
             self.assertEqual(self.install(big()), 0, self.install_log())
             with self.subTest(when), self.fault_run():
                 before = copies()
+                started = self.trace().count(COPY_STARTED)
                 run = self.start_program(PRODUCT_DIR + "\\Uninstall.exe", "/S")
                 if when == "copy started":
-                    # The copy's file first (a cheap look), then its process beside the first one.
-                    struck = (wait_for(lambda: copies() != before, timeout=120, interval=0.01)
+                    # The first process has seen its copy start, and the copy runs beside it. Not
+                    # earlier: a Wine process killed while it creates one leaves the half-made
+                    # one waiting forever, which no Windows kill does.
+                    struck = (wait_for(lambda: self.trace().count(COPY_STARTED) > started, timeout=120, interval=0.01)
                               and wait_for(lambda: len(self.wine_pids("Uninstall.exe")) >= 2, interval=0.01))
                 else:
                     struck = wait_for(lambda: len(self.folder_files(folder)) <= len(big().files) // 2,
