@@ -494,7 +494,10 @@ private:
     // Charges a shape's edge rows and its pixel bounding box (its control points,
     // widened by the stroke) to the document's budgets, then hands it to the canvas.
     bool Fill(PathBuilder& pb, const Style& s, const Matrix& m) {
-        const bool stroked = !s.stroke.none && s.strokeWidth > 0;
+        // A transform that shrinks the shape to nothing takes its stroke too: a pen of
+        // width 0 would still draw a hairline.
+        const double pen = !s.stroke.none && s.strokeWidth > 0 ? s.strokeWidth * m.Scale() : 0;
+        const bool stroked = pen > 0;
         if (s.fill.none && !stroked) return true;
         double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
         for (const SvgFigure& f : pb.Figures()) {
@@ -505,7 +508,6 @@ private:
             }
         }
         if (minX > maxX) return true;   // no points
-        const double pen = stroked ? s.strokeWidth * m.Scale() : 0;
         // A fill scans the edges once; a stroke scans the outline GDI+ widens them into.
         rows_ += pb.Rows() * ((s.fill.none ? 0 : 1) + (stroked ? 1 : 0));
         if (!(rows_ <= limits::kMaxSvgRows)) {
