@@ -4,7 +4,8 @@
 #
 #   scripts/fuzz.sh [seconds [runs]]
 #                               fuzz each target that long (default 20), or until
-#                               it has run that many inputs, starting from its seeds (fuzz/corpus/<target>) and regression
+#                               it has run that many inputs, starting from its
+#                               seeds (fuzz/corpus/<target>) and regression
 #                               inputs (tests/fixtures/fuzz/<target>); new inputs
 #                               go to <build>/corpus/<target>, crashes, leaks,
 #                               time-outs and memory overruns to <build>/findings/<target>/
